@@ -1,0 +1,139 @@
+#include "media.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
+
+namespace testsupport {
+
+CommandResult RunCommand(const std::string& command)
+{
+    CommandResult result{-1, {}};
+    std::string full = command + " 2>&1";
+    FILE* pipe = popen(full.c_str(), "r");
+    if (!pipe)
+        return result;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0)
+        result.output.append(buffer, n);
+    int status = pclose(pipe);
+    result.exitCode = (status >= 0 && (status & 0x7f) == 0) ? ((status >> 8) & 0xff) : -1;
+    return result;
+}
+
+std::string ShellQuote(const std::string& s)
+{
+    std::string q = "'";
+    for (char c : s) {
+        if (c == '\'')
+            q += "'\\''";
+        else
+            q += c;
+    }
+    return q + "'";
+}
+
+static std::string EnvOr(const char* name, const char* fallback)
+{
+    const char* v = getenv(name);
+    return v && *v ? v : fallback;
+}
+
+std::string BuildDir() { return EnvOr("VELMORA_BUILD_DIR", "."); }
+std::string AppDir() { return EnvOr("VELMORA_APP_DIR", "./Velmora"); }
+std::string SourceDir() { return EnvOr("VELMORA_SOURCE_DIR", ".."); }
+
+std::string MakeScratchDir(const std::string& name)
+{
+    std::string dir = BuildDir() + "/scratch/" + name;
+    RunCommand("rm -rf " + ShellQuote(dir) + " && mkdir -p " + ShellQuote(dir));
+    return dir;
+}
+
+std::string ToWindowsPath(const std::string& linuxPath)
+{
+    std::string p = linuxPath;
+    if (!p.empty() && p[0] != '/') {
+        char cwd[4096];
+        if (getcwd(cwd, sizeof cwd))
+            p = std::string(cwd) + "/" + p;
+    }
+    std::string w = "Z:";
+    for (char c : p)
+        w += (c == '/') ? '\\' : c;
+    return w;
+}
+
+bool MakeMedia(const std::string& args, const std::string& output)
+{
+    CommandResult r = RunCommand("ffmpeg -nostdin -y -v error " + args + " " + ShellQuote(output));
+    return r.exitCode == 0;
+}
+
+static void ParseFlat(const std::string& text, ProbeResult& result)
+{
+    // Lines like: streams.stream.0.codec_name="h263"  or  format.duration="2.0"
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos)
+            continue;
+        std::string key = line.substr(0, eq);
+        std::string value = line.substr(eq + 1);
+        if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
+            value = value.substr(1, value.size() - 2);
+        if (key.rfind("format.", 0) == 0) {
+            result.format[key.substr(7)] = value;
+        } else if (key.rfind("streams.stream.", 0) == 0) {
+            std::string rest = key.substr(15);
+            size_t dot = rest.find('.');
+            if (dot == std::string::npos)
+                continue;
+            size_t index = std::stoul(rest.substr(0, dot));
+            if (result.streams.size() <= index)
+                result.streams.resize(index + 1);
+            result.streams[index][rest.substr(dot + 1)] = value;
+        }
+    }
+}
+
+ProbeResult Probe(const std::string& linuxPath)
+{
+    ProbeResult result;
+    CommandResult r = RunCommand("ffprobe -v error -show_format -show_streams -of flat " + ShellQuote(linuxPath));
+    if (r.exitCode != 0)
+        return result;
+    result.ok = true;
+    ParseFlat(r.output, result);
+    return result;
+}
+
+int CountPackets(const std::string& linuxPath, const std::string& streamSpec)
+{
+    CommandResult r = RunCommand("ffprobe -v error -select_streams " + streamSpec +
+                                 " -count_packets -show_entries stream=nb_read_packets -of csv=p=0 " +
+                                 ShellQuote(linuxPath));
+    if (r.exitCode != 0)
+        return -1;
+    return atoi(r.output.c_str());
+}
+
+std::string ReadFileBytes(const std::string& linuxPath)
+{
+    std::ifstream in(linuxPath, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+void WriteFileBytes(const std::string& linuxPath, const std::string& bytes)
+{
+    std::ofstream out(linuxPath, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+} // namespace testsupport

@@ -1,0 +1,53 @@
+// Test helpers: real media files made with the ffmpeg command, probing with
+// ffprobe, scratch folders, and Linux/Windows path conversion.
+#pragma once
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+struct CommandResult {
+    int exitCode;
+    std::string output; // standard output and standard error together
+};
+
+// Runs a Linux shell command and collects what it prints.
+CommandResult RunCommand(const std::string& command);
+
+// Quotes a string for the shell.
+std::string ShellQuote(const std::string& s);
+
+// A fresh, empty scratch folder under the build folder (Linux path).
+std::string MakeScratchDir(const std::string& name);
+
+// "/tmp/a b/c.avi" -> "Z:\tmp\a b\c.avi"
+std::string ToWindowsPath(const std::string& linuxPath);
+
+// Runs "ffmpeg -y -v error <args> <output>"; returns true when the file was made.
+bool MakeMedia(const std::string& args, const std::string& output);
+
+// One stream of a probed file: ffprobe's key=value pairs ("codec_name", "width", ...).
+using StreamInfo = std::map<std::string, std::string>;
+
+struct ProbeResult {
+    bool ok = false;
+    std::map<std::string, std::string> format; // "format_name", "duration", ...
+    std::vector<StreamInfo> streams;
+};
+
+ProbeResult Probe(const std::string& linuxPath);
+
+// Count of packets of one stream ("v:0", "a:0"), or -1 when ffprobe fails.
+int CountPackets(const std::string& linuxPath, const std::string& streamSpec);
+
+std::string ReadFileBytes(const std::string& linuxPath);
+void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
+
+// Folder of the build (VELMORA_BUILD_DIR), of the installed-like output
+// (VELMORA_APP_DIR) and of the sources (VELMORA_SOURCE_DIR), as Linux paths.
+std::string BuildDir();
+std::string AppDir();
+std::string SourceDir();
+
+} // namespace testsupport

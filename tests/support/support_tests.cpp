@@ -1,0 +1,38 @@
+// Checks the test support itself: media made by ffmpeg is probed back correctly.
+#include "gtest_win.h"
+#include "media.h"
+
+using namespace testsupport;
+
+TEST(Support, GeneratedVideoProbesBack)
+{
+    std::string dir = MakeScratchDir("support");
+    std::string file = dir + "/clip.avi";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=1 "
+                          "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=1 "
+                          "-c:v mpeg4 -c:a libmp3lame",
+                          file));
+    ProbeResult p = Probe(file);
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.streams.size(), 2u);
+    EXPECT_EQ(p.streams[0]["codec_name"], "mpeg4");
+    EXPECT_EQ(p.streams[0]["width"], "320");
+    EXPECT_EQ(p.streams[1]["codec_name"], "mp3");
+    EXPECT_EQ(CountPackets(file, "v:0"), 25);
+}
+
+TEST(Support, WindowsPathOpensTheSameFile)
+{
+    std::string dir = MakeScratchDir("support-path");
+    WriteFileBytes(dir + "/a b.txt", "xyz");
+    std::string win = ToWindowsPath(dir + "/a b.txt");
+    EXPECT_EQ(win.rfind("Z:\\", 0), 0u);
+    HANDLE h = CreateFileA(win.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(h, INVALID_HANDLE_VALUE);
+    char buf[8] = {};
+    DWORD got = 0;
+    ReadFile(h, buf, sizeof buf, &got, nullptr);
+    CloseHandle(h);
+    EXPECT_EQ(std::string(buf, got), "xyz");
+}
