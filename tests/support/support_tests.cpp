@@ -36,3 +36,18 @@ TEST(Support, WindowsPathOpensTheSameFile)
     CloseHandle(h);
     EXPECT_EQ(std::string(buf, got), "xyz");
 }
+
+#include "gui.h"
+
+TEST(Support, MessageBoxOfAChildIsFoundAndAnswered)
+{
+    GuiProcess child;
+    ASSERT_TRUE(child.Start(ToWindowsPath(BuildDir() + "/tests/support_box_child.exe.so")));
+    HWND box = child.WaitForMessageBox("Proceed?");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), "Child");
+    GuiProcess::Answer(box, IDNO);
+    DWORD code = 0;
+    ASSERT_TRUE(child.WaitForExit(20000, &code));
+    EXPECT_EQ(code, static_cast<DWORD>(IDNO));
+}

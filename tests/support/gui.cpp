@@ -1,0 +1,176 @@
+#include "gui.h"
+
+namespace testsupport {
+
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs)
+{
+    DWORD start = GetTickCount();
+    for (;;) {
+        if (condition())
+            return true;
+        if (GetTickCount() - start >= timeoutMs)
+            return false;
+        Sleep(50);
+    }
+}
+
+std::string WindowText(HWND window)
+{
+    char buffer[4096] = {};
+    // WM_GETTEXT crosses process boundaries; GetWindowText would not for controls.
+    SendMessageTimeoutA(window, WM_GETTEXT, sizeof buffer, reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    buffer[sizeof buffer - 1] = 0;
+    return buffer;
+}
+
+std::string ClassName(HWND window)
+{
+    char buffer[256] = {};
+    GetClassNameA(window, buffer, sizeof buffer);
+    return buffer;
+}
+
+std::string ControlText(HWND dialog, int id)
+{
+    return WindowText(GetDlgItem(dialog, id));
+}
+
+void SetControlText(HWND dialog, int id, const std::string& text)
+{
+    SendMessageA(GetDlgItem(dialog, id), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void PressButton(HWND dialog, int id)
+{
+    HWND button = GetDlgItem(dialog, id);
+    PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(button));
+}
+
+bool IsChecked(HWND dialog, int id)
+{
+    return SendMessageA(GetDlgItem(dialog, id), BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+bool IsEnabled(HWND dialog, int id)
+{
+    return IsWindowEnabled(GetDlgItem(dialog, id)) != FALSE;
+}
+
+namespace {
+struct EnumState {
+    DWORD processId;
+    std::vector<HWND> windows;
+};
+
+BOOL CALLBACK CollectWindow(HWND window, LPARAM param)
+{
+    auto* state = reinterpret_cast<EnumState*>(param);
+    DWORD owner = 0;
+    GetWindowThreadProcessId(window, &owner);
+    if (owner == state->processId && IsWindowVisible(window))
+        state->windows.push_back(window);
+    return TRUE;
+}
+} // namespace
+
+std::vector<HWND> TopWindowsOf(DWORD processId)
+{
+    EnumState state{processId, {}};
+    EnumWindows(CollectWindow, reinterpret_cast<LPARAM>(&state));
+    return state.windows;
+}
+
+std::string MessageBoxText(HWND box)
+{
+    if (ClassName(box) != "#32770")
+        return "";
+    // Windows gives the text static id 0xFFFF, Wine gives it 100.
+    for (int id : {0xFFFF, 100}) {
+        HWND text = GetDlgItem(box, id);
+        if (text && ClassName(text) == "Static")
+            return WindowText(text);
+    }
+    return "";
+}
+
+GuiProcess::~GuiProcess()
+{
+    Kill();
+}
+
+bool GuiProcess::Start(const std::string& windowsExePath, const std::string& arguments,
+                       const std::string& workingFolder)
+{
+    std::string commandLine = "\"" + windowsExePath + "\"";
+    if (!arguments.empty())
+        commandLine += " " + arguments;
+    std::vector<char> buffer(commandLine.begin(), commandLine.end());
+    buffer.push_back(0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    return CreateProcessA(nullptr, buffer.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                          workingFolder.empty() ? nullptr : workingFolder.c_str(), &startup,
+                          &info_) != FALSE;
+}
+
+HWND GuiProcess::WaitForWindow(const std::string& title, DWORD timeoutMs,
+                               const std::function<bool(HWND)>& extra)
+{
+    HWND found = nullptr;
+    WaitUntil(
+        [&] {
+            for (HWND w : TopWindowsOf(info_.dwProcessId)) {
+                if ((title.empty() || WindowText(w) == title) && (!extra || extra(w))) {
+                    found = w;
+                    return true;
+                }
+            }
+            return false;
+        },
+        timeoutMs);
+    return found;
+}
+
+HWND GuiProcess::WaitForMessageBox(const std::string& text, DWORD timeoutMs)
+{
+    return WaitForWindow("", timeoutMs, [&](HWND w) {
+        std::string shown = MessageBoxText(w);
+        return !shown.empty() && (text.empty() || shown == text);
+    });
+}
+
+void GuiProcess::Answer(HWND box, int buttonId)
+{
+    PostMessageA(box, WM_COMMAND, MAKEWPARAM(buttonId, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(box, buttonId)));
+}
+
+bool GuiProcess::IsRunning() const
+{
+    return info_.hProcess && WaitForSingleObject(info_.hProcess, 0) == WAIT_TIMEOUT;
+}
+
+bool GuiProcess::WaitForExit(DWORD timeoutMs, DWORD* exitCode)
+{
+    if (!info_.hProcess || WaitForSingleObject(info_.hProcess, timeoutMs) != WAIT_OBJECT_0)
+        return false;
+    if (exitCode)
+        GetExitCodeProcess(info_.hProcess, exitCode);
+    return true;
+}
+
+void GuiProcess::Kill()
+{
+    if (!info_.hProcess)
+        return;
+    if (IsRunning()) {
+        TerminateProcess(info_.hProcess, 255);
+        WaitForSingleObject(info_.hProcess, 5000);
+    }
+    CloseHandle(info_.hProcess);
+    CloseHandle(info_.hThread);
+    info_ = PROCESS_INFORMATION{};
+}
+
+} // namespace testsupport

@@ -1,0 +1,64 @@
+// Test helpers for driving real windows under Wine and Xvfb: start a program,
+// find its windows, read and set control texts, press buttons, answer message
+// boxes, wait for the program to end.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testsupport {
+
+// Polls the condition every 50 ms until it holds or the time runs out.
+bool WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs);
+
+std::string WindowText(HWND window);
+std::string ClassName(HWND window);
+std::string ControlText(HWND dialog, int id);
+// Sets a control's text the way typing does (the control sends its change notification).
+void SetControlText(HWND dialog, int id, const std::string& text);
+// Posts a click of a button: returns at once even when the click opens a modal box.
+void PressButton(HWND dialog, int id);
+bool IsChecked(HWND dialog, int id);
+bool IsEnabled(HWND dialog, int id);
+
+// Visible top-level windows of a process, in Z order.
+std::vector<HWND> TopWindowsOf(DWORD processId);
+
+// A message box's text (the static control beside its icon), or "" when the
+// window is not a message box.
+std::string MessageBoxText(HWND box);
+
+class GuiProcess {
+public:
+    GuiProcess() = default;
+    GuiProcess(const GuiProcess&) = delete;
+    GuiProcess& operator=(const GuiProcess&) = delete;
+    ~GuiProcess(); // ends the program if it still runs
+
+    // Starts a program by its Windows path ("Z:\...\Velmora.exe" or "C:\...").
+    bool Start(const std::string& windowsExePath, const std::string& arguments = "",
+               const std::string& workingFolder = "");
+    DWORD Id() const { return info_.dwProcessId; }
+    HANDLE Handle() const { return info_.hProcess; }
+
+    // A visible top-level window of the process whose title equals `title`
+    // (any title when empty) and that satisfies `extra` when given.
+    HWND WaitForWindow(const std::string& title, DWORD timeoutMs = 30000,
+                       const std::function<bool(HWND)>& extra = nullptr);
+    // A message box of the process (optionally with this exact text).
+    HWND WaitForMessageBox(const std::string& text = "", DWORD timeoutMs = 30000);
+    // Answers a message box by its button id (IDOK, IDYES, IDNO, ...).
+    static void Answer(HWND box, int buttonId);
+
+    bool IsRunning() const;
+    // Waits for the end of the program; true with its exit code when it ended.
+    bool WaitForExit(DWORD timeoutMs, DWORD* exitCode = nullptr);
+    void Kill();
+
+private:
+    PROCESS_INFORMATION info_{};
+};
+
+} // namespace testsupport
