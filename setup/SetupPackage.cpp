@@ -1,0 +1,174 @@
+#include "SetupPackage.h"
+
+#include <string>
+
+namespace {
+
+const char INSTALLED_FILE_LIST[] = "uninst.dat";
+
+// One buffer size for names and for data chunks.
+const DWORD BUFFER_SIZE = 4096;
+
+// Reads exactly count bytes; false on a failed or short read.
+bool ReadExact(HANDLE file, void* buffer, DWORD count)
+{
+    DWORD read = 0;
+    return ReadFile(file, buffer, count, &read, NULL) && read == count;
+}
+
+bool ReadUInt32(HANDLE file, DWORD& value, DWORD& bytesRead)
+{
+    BYTE bytes[4];
+    bytesRead = 0;
+    if (!ReadFile(file, bytes, 4, &bytesRead, NULL) || bytesRead != 4)
+        return false;
+    value = bytes[0] | (bytes[1] << 8) | (bytes[2] << 16) | (static_cast<DWORD>(bytes[3]) << 24);
+    return true;
+}
+
+bool IsFolder(const std::string& path)
+{
+    DWORD attributes = GetFileAttributesA(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+// Moves the package's read position forward by count bytes.
+bool Skip(HANDLE file, DWORD count)
+{
+    LARGE_INTEGER distance;
+    distance.QuadPart = count;
+    return SetFilePointerEx(file, distance, NULL, FILE_CURRENT) != 0;
+}
+
+enum class CopyResult { Whole, ReadShort, WriteFailed };
+
+// Copies count bytes from the package to the member's file in chunks.
+CopyResult CopyData(HANDLE package, HANDLE member, DWORD count, BYTE* buffer)
+{
+    while (count > 0) {
+        DWORD chunk = count < BUFFER_SIZE ? count : BUFFER_SIZE;
+        DWORD read = 0;
+        BOOL ok = ReadFile(package, buffer, chunk, &read, NULL);
+        if (read > 0) {
+            DWORD written = 0;
+            if (!WriteFile(member, buffer, read, &written, NULL) || written != read)
+                return CopyResult::WriteFailed;
+        }
+        if (!ok || read != chunk)
+            return CopyResult::ReadShort;
+        count -= chunk;
+    }
+    return CopyResult::Whole;
+}
+
+} // namespace
+
+bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath)
+{
+    HANDLE file = CreateFileA(filePath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                              FILE_ATTRIBUTE_NORMAL, NULL);
+    if (file == INVALID_HANDLE_VALUE)
+        return false;
+
+    bool whole = false;
+    HRSRC resource = FindResourceA(NULL, MAKEINTRESOURCEA(resourceId), resourceType);
+    DWORD size = resource ? SizeofResource(NULL, resource) : 0;
+    HGLOBAL loaded = size ? LoadResource(NULL, resource) : NULL;
+    const void* data = loaded ? LockResource(loaded) : NULL;
+    if (data) {
+        DWORD written = 0;
+        whole = WriteFile(file, data, size, &written, NULL) && written == size;
+    }
+    CloseHandle(file);
+    return whole;
+}
+
+void DeleteInstalledFileList(LPCSTR destination)
+{
+    std::string path = std::string(destination) + INSTALLED_FILE_LIST;
+    DeleteFileA(path.c_str());
+}
+
+void AppendInstalledFile(LPCSTR destination, LPCSTR name)
+{
+    std::string path = std::string(destination) + INSTALLED_FILE_LIST;
+    HANDLE list = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, OPEN_ALWAYS,
+                              FILE_ATTRIBUTE_HIDDEN, NULL);
+    if (list == INVALID_HANDLE_VALUE)
+        return;
+    std::string line = std::string(destination) + name + "\n";
+    SetFilePointer(list, 0, NULL, FILE_END);
+    DWORD written = 0;
+    WriteFile(list, line.data(), static_cast<DWORD>(line.size()), &written, NULL);
+    CloseHandle(list);
+}
+
+bool UnpackPackage(LPCSTR packagePath, LPCSTR destination)
+{
+    std::string folder = destination;
+    if (folder.empty() || folder.back() != '\\')
+        folder += '\\';
+
+    HANDLE package = CreateFileA(packagePath, GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, NULL);
+    if (package == INVALID_HANDLE_VALUE)
+        return false;
+
+    DeleteInstalledFileList(folder.c_str());
+
+    BYTE buffer[BUFFER_SIZE];
+    bool whole = true;
+    for (;;) {
+        DWORD nameLength = 0, got = 0;
+        if (!ReadUInt32(package, nameLength, got)) {
+            // Nothing left at a member's start is the package's normal end.
+            whole = whole && got == 0;
+            break;
+        }
+        // A name must leave room for its terminating NUL in the buffer; a longer
+        // one cannot be a member of a sound package, so unpacking stops there.
+        if (nameLength >= BUFFER_SIZE) {
+            whole = false;
+            break;
+        }
+        ZeroMemory(buffer, BUFFER_SIZE);
+        if (!ReadExact(package, buffer, nameLength)) {
+            whole = false;
+            break;
+        }
+        std::string name(reinterpret_cast<const char*>(buffer));
+        if (name.empty())
+            break;
+
+        DWORD size = 0;
+        if (!ReadUInt32(package, size, got)) {
+            whole = false;
+            break;
+        }
+        AppendInstalledFile(folder.c_str(), name.c_str());
+        std::string path = folder + name;
+
+        if (size == PACKAGE_FOLDER_SIZE) {
+            if (!CreateDirectoryA(path.c_str(), NULL) && !IsFolder(path))
+                whole = false;
+            continue;
+        }
+
+        HANDLE member = CreateFileA(path.c_str(), GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, NULL);
+        if (member == INVALID_HANDLE_VALUE) {
+            whole = false;
+            if (!Skip(package, size))
+                break;
+            continue;
+        }
+        CopyResult copied = CopyData(package, member, size, buffer);
+        CloseHandle(member);
+        if (copied != CopyResult::Whole) {
+            whole = false;
+            break;
+        }
+    }
+    CloseHandle(package);
+    return whole;
+}

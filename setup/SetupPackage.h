@@ -1,0 +1,33 @@
+// The setup package: every installed file, carried inside the setup program as
+// one resource, and the installed-file list "uninst.dat" written beside them.
+//
+// Package format: members back to back, each
+//   4 bytes  name length N (unsigned, little-endian)
+//   N bytes  name (ANSI, relative to the destination folder, no NUL)
+//   4 bytes  size S (unsigned, little-endian); 0xFFFFFFFF marks a folder, no data
+//   S bytes  data
+// The package ends with its file, or at a member whose name is empty.
+#pragma once
+#include <windows.h>
+
+// Size marker of a folder member.
+const DWORD PACKAGE_FOLDER_SIZE = 0xFFFFFFFF;
+
+// Writes the resource (type, id) of this program's module to a file, replacing
+// any file of that name. True only when the file holds the whole resource.
+bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath);
+
+// Extracts every member of the package file into the destination folder (with
+// or without a trailing backslash) and writes the installed-file list there.
+// Returns true only when the package was read to its end and every member was
+// written whole: a member that could not be created, a failed write, a package
+// that ends inside a member or holds a name too long for the reader all give
+// false. A package file that cannot be opened touches nothing and gives false.
+bool UnpackPackage(LPCSTR packagePath, LPCSTR destination);
+
+// Deletes "uninst.dat" in the folder (which ends in a backslash).
+void DeleteInstalledFileList(LPCSTR destination);
+
+// Appends "<destination><name>\n" to "uninst.dat" in the folder (which ends in a
+// backslash), creating the list as a hidden file when it is absent.
+void AppendInstalledFile(LPCSTR destination, LPCSTR name);

@@ -1,0 +1,243 @@
+// The setup package reader and the installed-file list, on small packages made
+// by the build's packer, unpacked into scratch folders.
+#include "gtest_win.h"
+#include "media.h"
+
+#include "SetupPackage.h"
+
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+struct Member {
+    std::string name;  // as stored in the package (backslashes inside)
+    std::string data;
+    bool folder = false;
+};
+
+std::string Le32(unsigned value)
+{
+    std::string s(4, '\0');
+    for (int i = 0; i < 4; ++i)
+        s[i] = static_cast<char>((value >> (8 * i)) & 0xff);
+    return s;
+}
+
+// Writes the members' data to source files and packs them with the packer.
+std::string Pack(const std::string& dir, const std::vector<Member>& members)
+{
+    std::string args;
+    int n = 0;
+    for (const Member& m : members) {
+        if (m.folder) {
+            args += " " + ShellQuote(m.name + "/");
+            continue;
+        }
+        std::string source = dir + "/src" + std::to_string(n++);
+        WriteFileBytes(source, m.data);
+        args += " " + ShellQuote(m.name + "=" + source);
+    }
+    std::string package = dir + "/test.pkg";
+    CommandResult r = RunCommand("python3 " + ShellQuote(SourceDir() + "/tools/make-package.py") + " " +
+                                 ShellQuote(package) + args);
+    EXPECT_EQ(0, r.exitCode) << r.output;
+    return package;
+}
+
+std::string Linux(const std::string& dir, std::string name)
+{
+    for (char& c : name)
+        if (c == '\\')
+            c = '/';
+    return dir + "/" + name;
+}
+
+bool Exists(const std::string& linuxPath)
+{
+    return GetFileAttributesA(ToWindowsPath(linuxPath).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+std::string ExpectedList(const std::string& winDest, const std::vector<std::string>& names)
+{
+    std::string list;
+    for (const std::string& n : names)
+        list += winDest + "\\" + n + "\n";
+    return list;
+}
+
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        work = MakeScratchDir(std::string("setup-package/") + info->name());
+        dest = work + "/dest";
+        RunCommand("mkdir -p " + ShellQuote(dest));
+        winDest = ToWindowsPath(dest);
+    }
+    std::string work, dest, winDest;
+};
+
+const std::string kBig = [] {
+    std::string s;
+    for (int i = 0; i < 10000; ++i)
+        s += static_cast<char>(i * 7 + i / 256);
+    return s;
+}();
+
+TEST_F(PackageTest, UnpacksFilesFoldersAndEmptyMembersWithTheirList)
+{
+    std::vector<Member> members = {
+        {"velmora.chm", "help bytes"},
+        {"sub", "", true},
+        {"sub\\inner.bin", kBig},  // several 4096-byte chunks
+        {"empty.txt", ""},
+        {"app.dat", std::string("\xff\xfe" "a\0b\0", 6)},
+    };
+    std::string package = Pack(work, members);
+
+    // With and without a trailing backslash: the same files and the same lines.
+    for (std::string given : {winDest, winDest + "\\"}) {
+        SCOPED_TRACE(given);
+        ASSERT_TRUE(UnpackPackage(ToWindowsPath(package).c_str(), given.c_str()));
+        for (const Member& m : members) {
+            if (m.folder) {
+                DWORD a = GetFileAttributesA(ToWindowsPath(Linux(dest, m.name)).c_str());
+                EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY)) << m.name;
+            } else {
+                EXPECT_TRUE(m.data == ReadFileBytes(Linux(dest, m.name))) << m.name;
+            }
+        }
+        EXPECT_EQ(ExpectedList(winDest, {"velmora.chm", "sub", "sub\\inner.bin", "empty.txt", "app.dat"}),
+                  ReadFileBytes(dest + "/uninst.dat"));
+        DWORD a = GetFileAttributesA((winDest + "\\uninst.dat").c_str());
+        EXPECT_TRUE(a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_HIDDEN));
+    }
+}
+
+TEST_F(PackageTest, EmptyNameEndsThePackage)
+{
+    std::string first = ReadFileBytes(Pack(work, {{"a.txt", "first"}}));
+    std::string after = ReadFileBytes(Pack(work, {{"b.txt", "after"}}));
+    // Name length 0, and a name whose first byte is NUL: both end unpacking.
+    for (std::string stop : {Le32(0), Le32(3) + std::string("\0bc", 3)}) {
+        RunCommand("rm -f " + ShellQuote(dest) + "/*");
+        WriteFileBytes(work + "/stop.pkg", first + stop + after);
+        EXPECT_TRUE(UnpackPackage(ToWindowsPath(work + "/stop.pkg").c_str(), winDest.c_str()));
+        EXPECT_EQ("first", ReadFileBytes(dest + "/a.txt"));
+        EXPECT_FALSE(Exists(dest + "/b.txt"));
+        EXPECT_EQ(ExpectedList(winDest, {"a.txt"}), ReadFileBytes(dest + "/uninst.dat"));
+    }
+}
+
+TEST_F(PackageTest, DamagedPackagesStopAndReportIncomplete)
+{
+    std::string good = ReadFileBytes(Pack(work, {{"a.txt", "first"}}));
+    std::string second = ReadFileBytes(Pack(work, {{"b.bin", kBig}}));
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string bHolds;  // what b.bin holds afterwards ("-" when absent)
+        std::string list;
+    } cases[] = {
+        {"data cut short", good + second.substr(0, second.size() - 100), kBig.substr(0, kBig.size() - 100),
+         "a.txt b.bin"},
+        {"size field cut short", good + second.substr(0, 4 + 5 + 2), "-", "a.txt"},
+        {"name cut short", good + Le32(20) + "b.b", "-", "a.txt"},
+        {"length field cut short", good + Le32(5).substr(0, 2), "-", "a.txt"},
+        {"name too long for the reader", good + Le32(4096) + std::string(4096, 'x') + Le32(1) + "z", "-",
+         "a.txt"},
+        {"name length near 4 GiB", good + Le32(0xFFFFFFF0u) + "xyz", "-", "a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCommand("rm -f " + ShellQuote(dest) + "/*");
+        WriteFileBytes(work + "/bad.pkg", c.bytes);
+        EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/bad.pkg").c_str(), winDest.c_str()));
+        EXPECT_EQ("first", ReadFileBytes(dest + "/a.txt"));
+        if (std::string(c.bHolds) == "-")
+            EXPECT_FALSE(Exists(dest + "/b.bin"));
+        else
+            EXPECT_TRUE(c.bHolds == ReadFileBytes(dest + "/b.bin"));
+        std::vector<std::string> names;
+        if (c.list.find("b.bin") != std::string::npos)
+            names = {"a.txt", "b.bin"};
+        else
+            names = {"a.txt"};
+        EXPECT_EQ(ExpectedList(winDest, names), ReadFileBytes(dest + "/uninst.dat"));
+    }
+}
+
+// A read-only file does not stop root under Wine, so the member is blocked by a
+// folder of its name, by a file that another program holds open without
+// sharing, or by a missing parent folder.
+TEST_F(PackageTest, MemberThatCannotBeCreatedIsPassedOver)
+{
+    enum Block { Folder, OpenElsewhere, NoParent };
+    for (Block block : {Folder, OpenElsewhere, NoParent}) {
+        SCOPED_TRACE(block);
+        RunCommand("rm -rf " + ShellQuote(dest) + "/*");
+        std::string blocked = block == NoParent ? "missing\\blocked.bin" : "blocked.bin";
+        std::string package = Pack(work, {{"a.txt", "new a"}, {blocked, kBig}, {"c.txt", "new c"}});
+        HANDLE holder = INVALID_HANDLE_VALUE;
+        if (block == Folder)
+            RunCommand("mkdir " + ShellQuote(dest + "/blocked.bin"));
+        if (block == OpenElsewhere) {
+            WriteFileBytes(dest + "/blocked.bin", "old");
+            holder = CreateFileA((winDest + "\\blocked.bin").c_str(), GENERIC_READ, 0, NULL, OPEN_EXISTING,
+                                 FILE_ATTRIBUTE_NORMAL, NULL);
+            ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+        }
+
+        EXPECT_FALSE(UnpackPackage(ToWindowsPath(package).c_str(), winDest.c_str()));
+        if (holder != INVALID_HANDLE_VALUE)
+            CloseHandle(holder);
+        EXPECT_EQ("new a", ReadFileBytes(dest + "/a.txt"));
+        EXPECT_EQ("new c", ReadFileBytes(dest + "/c.txt"));
+        if (block == OpenElsewhere) {
+            EXPECT_EQ("old", ReadFileBytes(dest + "/blocked.bin"));
+        }
+        EXPECT_EQ(ExpectedList(winDest, {"a.txt", blocked, "c.txt"}), ReadFileBytes(dest + "/uninst.dat"));
+    }
+}
+
+TEST_F(PackageTest, ReinstallReplacesLongerFilesAndTheList)
+{
+    std::string first = Pack(work, {{"a.txt", kBig}, {"old.txt", "old"}, {"b.txt", "long old content"}});
+    ASSERT_TRUE(UnpackPackage(ToWindowsPath(first).c_str(), winDest.c_str()));
+    std::string second = Pack(work, {{"a.txt", "short"}, {"b.txt", ""}});
+    ASSERT_TRUE(UnpackPackage(ToWindowsPath(second).c_str(), winDest.c_str()));
+
+    EXPECT_EQ("short", ReadFileBytes(dest + "/a.txt"));
+    EXPECT_EQ("", ReadFileBytes(dest + "/b.txt"));
+    EXPECT_EQ(ExpectedList(winDest, {"a.txt", "b.txt"}), ReadFileBytes(dest + "/uninst.dat"));
+}
+
+TEST_F(PackageTest, PackageThatCannotBeOpenedTouchesNothing)
+{
+    WriteFileBytes(dest + "/uninst.dat", "earlier list\n");
+    EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/missing.pkg").c_str(), winDest.c_str()));
+    EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/missing.pkg").c_str(), (winDest + "\\new").c_str()));
+    EXPECT_EQ("earlier list\n", ReadFileBytes(dest + "/uninst.dat"));
+    EXPECT_EQ("uninst.dat\n", RunCommand("ls -A " + ShellQuote(dest)).output);
+}
+
+TEST_F(PackageTest, ResourceIsWrittenWholeOverALongerFile)
+{
+    std::string expected = ReadFileBytes(BuildDir() + "/tests/setup/resource_test.pkg");
+    ASSERT_FALSE(expected.empty());
+    std::string out = work + "/install.pkg";
+    WriteFileBytes(out, std::string(expected.size() + 5000, 'x'));
+
+    EXPECT_TRUE(ExtractResourceToFile(188, "INSTALL", ToWindowsPath(out).c_str()));
+    EXPECT_TRUE(expected == ReadFileBytes(out));
+
+    // Missing resource, and a file that cannot be created.
+    EXPECT_FALSE(ExtractResourceToFile(189, "INSTALL", ToWindowsPath(out).c_str()));
+    EXPECT_FALSE(ExtractResourceToFile(188, "INSTALL", ToWindowsPath(work + "/no/such/x.pkg").c_str()));
+}
+
+} // namespace
