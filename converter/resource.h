@@ -1,0 +1,32 @@
+// Resource and control identifiers of the converter.
+#pragma once
+
+#define IDR_MAINFRAME 128
+#define IDD_CONVERTER_DIALOG 102
+
+#define IDC_CONVERT 1000
+#define IDC_WIDTH 1001
+#define IDC_HEIGHT 1002
+#define IDC_INPUT 1003
+#define IDC_OPEN 1004
+#define IDC_OUTPUT 1005
+#define IDC_BROWSE 1006
+#define IDC_PROGRESS 1008
+#define IDC_CODEC 1014
+#define IDC_VIDEO_BITRATE 1015
+#define IDC_FRAMERATE 1018
+#define IDC_AUDIO_BITRATE 1019
+#define IDC_INPUT_DESC 1020
+#define IDC_OUTPUT_DESC 1021
+#define IDC_VIDEO_GROUP 1022
+#define IDC_AUDIO_GROUP 1023
+#define IDC_CODEC_DESC 1024
+#define IDC_VIDEO_BITRATE_DESC 1025
+#define IDC_FRAMERATE_DESC 1026
+#define IDC_AUDIO_BITRATE_DESC 1027
+#define IDC_RESOLUTION_DESC 1028
+#define IDC_PROPORTIONAL 1029
+
+// Commands added to the main dialog's system menu.
+#define IDM_HELP 0x0010
+#define IDM_ABOUTBOX 0x0020
