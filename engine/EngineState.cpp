@@ -1,0 +1,56 @@
+#include "EngineState.h"
+#include "ConversionJob.h"
+
+ConversionSettings g_conversionSettings;
+
+namespace engine {
+
+int sourcePixelFormat = -1;
+float sourceDisplayAspect = 0.0f;
+
+int targetFrameRateNum = 25;
+int targetFrameRateDen = 1;
+int targetWidth = 0;
+int targetHeight = 0;
+int targetChannels = 1;
+int targetSampleRate = 8000;
+int targetVideoBitRate = 64000;
+int targetAudioBitRate = 64000;
+int videoCodecChoice = 0;
+int audioCodecChoice = 0;
+
+int64_t inputTimeOffset = 0;
+const AVRational microsecondTimeBase = {1, 1000000};
+const float preloadSeconds = 0.5f;
+const float maxDelaySeconds = 0.7f;
+
+AVFormatContext* inputContext = nullptr;
+AVFormatContext* outputContext = nullptr;
+AVCodecContext* outputEncoders[MAX_OUTPUT_STREAMS] = {};
+
+int encodeBufferSize = 262144;
+
+uint8_t* resampleBuffer = nullptr;
+uint8_t* decodedSamples = nullptr;
+unsigned int decodedSamplesSize = 0;
+
+const ConversionSettings* jobSettings = nullptr;
+const char* runFailureText = nullptr;
+
+InputFormatParameters CurrentInputFormatParameters()
+{
+    InputFormatParameters p = {};
+    p.timeBase = AVRational{targetFrameRateDen, targetFrameRateNum};
+    p.sampleRate = targetSampleRate;
+    p.channels = targetChannels;
+    p.width = targetWidth;
+    p.height = targetHeight;
+    p.pixelFormat = sourcePixelFormat;
+    p.channel = 0;
+    p.standard = "ntsc";
+    p.videoCodecId = videoCodecChoice;
+    p.audioCodecId = audioCodecChoice;
+    return p;
+}
+
+} // namespace engine

@@ -1,0 +1,84 @@
+// The conversion engine's process-wide state. Every variable exists once per
+// process, starts at the value given in EngineState.cpp and is never reset:
+// what one conversion leaves here is what the next one starts from.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+struct ConversionSettings;
+
+namespace engine {
+
+// Source properties found by the last input opening that had video.
+extern int sourcePixelFormat;       // AVPixelFormat, -1 for none
+extern float sourceDisplayAspect;   // 0 when unknown
+
+// Output settings taken from the job's settings record.
+extern int targetFrameRateNum;
+extern int targetFrameRateDen;
+extern int targetWidth;
+extern int targetHeight;
+extern int targetChannels;
+extern int targetSampleRate;
+extern int targetVideoBitRate;
+extern int targetAudioBitRate;
+// Codec ids still to be given to a new output stream; 0 once the stream exists.
+extern int videoCodecChoice;
+extern int audioCodecChoice;
+
+// Microseconds added to input times to place them on the output's clock.
+extern int64_t inputTimeOffset;
+extern const AVRational microsecondTimeBase;
+extern const float preloadSeconds;
+extern const float maxDelaySeconds;
+
+extern AVFormatContext* inputContext;
+extern AVFormatContext* outputContext;
+
+// Encoder context of each output stream, by stream index. The streams of a
+// 3GP output are at most one video and one audio stream.
+enum { MAX_OUTPUT_STREAMS = 2 };
+extern AVCodecContext* outputEncoders[MAX_OUTPUT_STREAMS];
+
+// Size an encoded picture may take; raised for large outputs, never lowered.
+extern int encodeBufferSize;
+
+// Audio buffers: resampled samples (process lifetime) and decoded samples
+// as interleaved signed 16-bit (grown on demand, never shrunk).
+enum { RESAMPLE_BUFFER_SIZE = 262144 };
+extern uint8_t* resampleBuffer;
+extern uint8_t* decodedSamples;
+extern unsigned int decodedSamplesSize;
+
+// The settings record of the running job; messages go to its notifyWindow.
+extern const ConversionSettings* jobSettings;
+
+// Why the last transcode run ended early (nullptr when it did not).
+extern const char* runFailureText;
+
+// The values the input is opened with, built from the state above.
+struct InputFormatParameters {
+    AVRational timeBase;   // one frame at the target frame rate
+    int sampleRate;
+    int channels;
+    int width;
+    int height;
+    int pixelFormat;       // -1 for none
+    int channel;
+    const char* standard;
+    int videoCodecId;
+    int audioCodecId;
+};
+InputFormatParameters CurrentInputFormatParameters();
+
+// Steps of the job: the settings record taken into the state, and the end
+// of the job, which closes both files and releases the output context.
+int TruncatedBitRate(double bitsPerSecond);
+void TakeSettings(const ConversionSettings& settings);
+void CloseJobFiles();
+
+} // namespace engine

@@ -1,0 +1,83 @@
+#include "InputFile.h"
+
+#include "EngineState.h"
+#include "FatalError.h"
+#include "MediaPath.h"
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+namespace engine {
+
+// The format parameters as demuxer options. Demuxers take what concerns
+// them (raw audio and video, image sequences, capture devices) and leave the
+// rest; values that mean "not set" are left out.
+static AVDictionary* BuildDemuxerOptions(const InputFormatParameters& p)
+{
+    AVDictionary* options = nullptr;
+    if (p.timeBase.num > 0 && p.timeBase.den > 0) {
+        char rate[64];
+        snprintf(rate, sizeof rate, "%d/%d", p.timeBase.den, p.timeBase.num);
+        av_dict_set(&options, "framerate", rate, 0);
+    }
+    if (p.sampleRate > 0)
+        av_dict_set_int(&options, "sample_rate", p.sampleRate, 0);
+    if (p.channels > 0)
+        av_dict_set_int(&options, "channels", p.channels, 0);
+    if (p.width > 0 && p.height > 0) {
+        char size[64];
+        snprintf(size, sizeof size, "%dx%d", p.width, p.height);
+        av_dict_set(&options, "video_size", size, 0);
+    }
+    if (const char* name = av_get_pix_fmt_name(static_cast<AVPixelFormat>(p.pixelFormat)))
+        av_dict_set(&options, "pixel_format", name, 0);
+    av_dict_set_int(&options, "channel", p.channel, 0);
+    av_dict_set(&options, "standard", p.standard, 0);
+    return options;
+}
+
+void OpenInputFile(const char* path)
+{
+    AVFormatContext* context = avformat_alloc_context();
+    AVDictionary* options = BuildDemuxerOptions(CurrentInputFormatParameters());
+    int result = avformat_open_input(&context, MediaPath(path).c_str(), nullptr, &options);
+    av_dict_free(&options);
+    if (result < 0)
+        ReportFatalError("Can't open input file");
+
+    if (avformat_find_stream_info(context, nullptr) < 0)
+        ReportFatalError("Could not find codec parameters");
+
+    int64_t startTime = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
+
+    for (unsigned i = 0; i < context->nb_streams; ++i) {
+        const AVCodecParameters* par = context->streams[i]->codecpar;
+        if (par->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        double aspect = 0.0;
+        if (par->sample_aspect_ratio.den != 0 && par->height != 0)
+            aspect = static_cast<double>(par->sample_aspect_ratio.num) / par->sample_aspect_ratio.den *
+                     par->width / par->height;
+        sourceDisplayAspect = static_cast<float>(aspect);
+        sourcePixelFormat = par->format;
+    }
+
+    inputContext = context;
+    inputTimeOffset = -startTime;
+}
+
+void ProbeInputStreamKinds(int* hasVideo, int* hasAudio)
+{
+    *hasVideo = 0;
+    *hasAudio = 0;
+    for (unsigned i = 0; i < inputContext->nb_streams; ++i) {
+        AVMediaType type = inputContext->streams[i]->codecpar->codec_type;
+        if (type == AVMEDIA_TYPE_VIDEO)
+            *hasVideo = 1;
+        else if (type == AVMEDIA_TYPE_AUDIO)
+            *hasAudio = 1;
+    }
+}
+
+} // namespace engine

@@ -1,0 +1,13 @@
+// Opening and probing the input file.
+#pragma once
+
+namespace engine {
+
+// Opens and probes the input (8-bit path, used in place), records the source
+// properties in the engine state and sets inputContext. Failures are fatal.
+void OpenInputFile(const char* path);
+
+// Whether the open input has a video stream and an audio stream.
+void ProbeInputStreamKinds(int* hasVideo, int* hasAudio);
+
+} // namespace engine

@@ -1,0 +1,10 @@
+#include "TranscodeRun.h"
+
+namespace engine {
+
+int RunTranscode(AVFormatContext*, AVFormatContext*)
+{
+    return 0;
+}
+
+} // namespace engine

@@ -1,0 +1,76 @@
+// The transcode run: per-stream records, set-up, read loop, flush and release.
+#pragma once
+#include <cstdint>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/fifo.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+namespace engine {
+
+struct InputStreamState {
+    AVStream* stream;
+    int unmapped;            // 1 until an output stream takes this stream
+    int needsDecoding;
+    int64_t expectedNextTime; // microseconds, AV_NOPTS_VALUE when unknown
+    int64_t packetTime;       // microseconds
+    AVCodecContext* decoder;  // opened for streams that need decoding
+    AVFrame* decodedFrame;    // the decoder's current picture or audio frame
+    // Converts decoded audio to interleaved signed 16-bit when the decoder
+    // delivers another sample format.
+    SwrContext* sampleConverter;
+    int converterFormat;
+    int converterRate;
+    AVChannelLayout converterLayout;
+};
+
+struct OutputStreamState {
+    int outputIndex;
+    int sourceIndex;
+    AVStream* stream;
+    AVCodecContext* encoder;
+    int needsEncoding;
+    InputStreamState* clockSource;
+    // Video: frames emitted so far. Audio: samples handed to the encoder so far.
+    int64_t outputPosition;
+    // Video scaling from the decoder's size and format to the encoder's.
+    int scalingNeeded;
+    AVFrame* scaledPicture;
+    SwsContext* scaler;
+    int scalerSourceWidth;
+    int scalerSourceHeight;
+    int scalerSourceFormat;
+    AVFrame* encodePicture;   // the frame handed to the encoder
+    AVPacket* packet;         // receives encoded packets
+    // Audio: rate and channel conversion, and the queue of whole frames.
+    int resamplingNeeded;
+    SwrContext* resampler;
+    int resamplerInputChannels;
+    AVFifo* sampleFifo;
+    // End of the last packet handed to the muxer, in the stream's time base.
+    int64_t muxedEnd;
+};
+
+enum { SAMPLE_FIFO_SIZE = 262144 };
+
+// Runs the whole transcode. Returns 0 after the trailer, -12 when memory ran
+// out during the set-up or the header was refused (runFailureText says which).
+int RunTranscode(AVFormatContext* output, AVFormatContext* input);
+
+// Whole seconds of a duration in a time base, in wrapping 64-bit arithmetic.
+int64_t WholeSeconds(int64_t duration, AVRational timeBase);
+
+// The percentage sent with each progress message.
+int ProgressPercent(int64_t positionSeconds, double totalSeconds);
+
+// The time jump that counts as a discontinuity (0 when there is none).
+int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime);
+
+// Writes an encoded packet of an output stream and records its end.
+void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
+
+} // namespace engine

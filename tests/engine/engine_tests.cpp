@@ -1,0 +1,209 @@
+#include "gtest_win.h"
+
+#include "ConversionJob.h"
+#include "EngineState.h"
+#include "FatalError.h"
+#include "InputFile.h"
+#include "OutputFile.h"
+#include "job_harness.h"
+#include "media.h"
+
+#include <cstring>
+
+using namespace testsupport;
+
+namespace {
+
+// Test inputs, made once per test program.
+struct Inputs {
+    std::string dir;
+    std::string avi;       // MPEG-4 + MP3, 640x480, 25 fps, 4 s
+    std::string mjpeg;     // MJPEG 4:4:4, unknown sample aspect, video only, 1 s
+    std::string wav;       // audio only, 44.1 kHz stereo, 2 s
+    std::string subtitles; // a subtitle stream and nothing else
+    std::string offset;    // start time 0.5 s
+};
+
+const Inputs& TestInputs()
+{
+    static Inputs in = [] {
+        Inputs i;
+        i.dir = MakeScratchDir("engine_inputs");
+        i.avi = i.dir + "/clip.avi";
+        MakeMedia("-f lavfi -i testsrc=size=640x480:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 "
+                  "-t 4 -c:v mpeg4 -q:v 5 -c:a libmp3lame -ac 2",
+                  i.avi);
+        i.mjpeg = i.dir + "/unknown_aspect.avi";
+        MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -vf setsar=0 -c:v mjpeg", i.mjpeg);
+        i.wav = i.dir + "/tone.wav";
+        MakeMedia("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -ac 2", i.wav);
+        i.subtitles = i.dir + "/subtitles.mkv";
+        WriteFileBytes(i.dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+        MakeMedia("-i " + ShellQuote(i.dir + "/s.srt") + " -c:s srt", i.subtitles);
+        i.offset = i.dir + "/offset.mkv";
+        MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -output_ts_offset 0.5 -c:v mpeg4", i.offset);
+        return i;
+    }();
+    return in;
+}
+
+ConversionSettings MakeSettings(int codec, int width, int height, double fps)
+{
+    ConversionSettings s;
+    memset(&s, 0, sizeof s);
+    s.videoCodec = codec;
+    s.width = width;
+    s.height = height;
+    s.frameRate = fps;
+    s.videoBitRate = 64000;
+    s.audioBitRate = 8000;
+    return s;
+}
+
+// Opens the input and creates the output as a job does, without transcoding.
+void OpenJob(const std::string& input, const std::string& output, const ConversionSettings& s)
+{
+    engine::OpenInputFile(ToWindowsPath(input).c_str());
+    engine::TakeSettings(s);
+    engine::OpenOutputFile(ToWindowsPath(output).c_str());
+}
+
+} // namespace
+
+TEST(CopyBounded, CutsAndTerminates)
+{
+    struct Case {
+        int size;
+        const char* source;
+        const char* expected; // nullptr: destination untouched
+    } cases[] = {
+        {0, "abc", nullptr}, {-5, "abc", nullptr}, {1, "abc", ""},
+        {4, "abc", "abc"},   {3, "abc", "ab"},     {8, "", ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[16];
+        memset(buffer, 'x', sizeof buffer);
+        engine::CopyBounded(buffer, c.size, c.source);
+        if (!c.expected) {
+            EXPECT_EQ(buffer[0], 'x') << c.size;
+            continue;
+        }
+        EXPECT_STREQ(buffer, c.expected) << c.size;
+        for (size_t i = strlen(c.expected) + 1; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], 'x') << "wrote past the terminator, size " << c.size;
+    }
+}
+
+TEST(Settings, FrameRateAndBitRatesTakenIntoState)
+{
+    struct Case {
+        double fps;
+        int num, den;
+    } rates[] = {{15, 15, 1}, {0, 0, 1}, {8, 8, 1}, {29.97, 2997, 100}};
+    for (const auto& c : rates) {
+        ConversionSettings s = MakeSettings(13, 176, 144, c.fps);
+        engine::TakeSettings(s);
+        EXPECT_EQ(engine::targetFrameRateNum, c.num) << c.fps;
+        EXPECT_EQ(engine::targetFrameRateDen, c.den) << c.fps;
+    }
+    struct Bits {
+        double in;
+        int out;
+    } bits[] = {{64000, 64000}, {8000, 8000}, {0.9, 0}, {-0.9, 0}, {12200.7, 12200}};
+    for (const auto& b : bits)
+        EXPECT_EQ(engine::TruncatedBitRate(b.in), b.out) << b.in;
+    EXPECT_EQ(engine::audioCodecChoice, 0x12000);
+    EXPECT_EQ(engine::targetSampleRate, 8000);
+    EXPECT_EQ(engine::targetChannels, 1);
+}
+
+TEST(Output, StreamsFollowTheInputsKinds)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_output_streams");
+    struct Case {
+        std::string input;
+        int codec, width, height;
+        std::vector<AVCodecID> codecs;
+        AVRational sampleAspect;
+    } cases[] = {
+        {in.avi, 13, 176, 144, {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AMR_NB}, {12, 11}},
+        {in.avi, 5, 128, 96, {AV_CODEC_ID_H263, AV_CODEC_ID_AMR_NB}, {1, 1}},
+        {in.avi, 13, 352, 288, {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AMR_NB}, {12, 11}},
+        {in.wav, 13, 176, 144, {AV_CODEC_ID_AMR_NB}, {0, 1}},
+        {in.mjpeg, 5, 176, 144, {AV_CODEC_ID_H263}, {0, 1}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input + " codec " + std::to_string(c.codec));
+        // Any extension still gives a 3GP file.
+        std::string output = dir + "/out" + std::to_string(n) + (n % 2 ? ".avi" : "");
+        ++n;
+        OpenJob(c.input, output, MakeSettings(c.codec, c.width, c.height, 15));
+        AVFormatContext* oc = engine::outputContext;
+        EXPECT_STREQ(oc->oformat->name, "3gp");
+        EXPECT_EQ(oc->max_delay, 699999);
+        ASSERT_EQ(oc->nb_streams, c.codecs.size());
+        for (unsigned i = 0; i < oc->nb_streams; ++i) {
+            AVCodecContext* e = engine::outputEncoders[i];
+            EXPECT_EQ(e->codec_id, c.codecs[i]);
+            EXPECT_TRUE(e->flags & AV_CODEC_FLAG_GLOBAL_HEADER);
+            if (e->codec_type == AVMEDIA_TYPE_VIDEO) {
+                EXPECT_EQ(i, 0u);
+                EXPECT_EQ(e->width, c.width);
+                EXPECT_EQ(e->height, c.height);
+                EXPECT_EQ(e->time_base.num, 1);
+                EXPECT_EQ(e->time_base.den, 15);
+                EXPECT_EQ(e->bit_rate, 64000);
+                EXPECT_EQ(e->pix_fmt, AV_PIX_FMT_YUV420P);
+                EXPECT_EQ(e->sample_aspect_ratio.num, c.sampleAspect.num);
+                EXPECT_EQ(e->sample_aspect_ratio.den, c.sampleAspect.den);
+                EXPECT_EQ(e->max_qdiff, 3);
+                EXPECT_EQ(e->thread_count, 1);
+            } else {
+                EXPECT_EQ(e->sample_rate, 8000);
+                EXPECT_EQ(e->ch_layout.nb_channels, 1);
+                EXPECT_EQ(e->time_base.num, 1);
+                EXPECT_EQ(e->time_base.den, 8000);
+                EXPECT_EQ(e->bit_rate, 8000);
+            }
+        }
+        EXPECT_EQ(engine::videoCodecChoice, c.codecs[0] == AV_CODEC_ID_AMR_NB ? c.codec : 0);
+        EXPECT_EQ(engine::audioCodecChoice, c.codecs.back() == AV_CODEC_ID_AMR_NB ? 0 : 0x12000);
+        engine::CloseJobFiles();
+        EXPECT_EQ(access(output.c_str(), F_OK), 0) << "output file created";
+    }
+}
+
+TEST(Input, SourcePropertiesAndStartTime)
+{
+    const Inputs& in = TestInputs();
+    engine::OpenInputFile(ToWindowsPath(in.offset).c_str());
+    EXPECT_EQ(engine::inputTimeOffset, -500000);
+    EXPECT_EQ(engine::sourcePixelFormat, AV_PIX_FMT_YUV420P);
+    EXPECT_FLOAT_EQ(engine::sourceDisplayAspect, 4.0f / 3.0f);
+    avformat_close_input(&engine::inputContext);
+
+    engine::OpenInputFile(ToWindowsPath(in.mjpeg).c_str());
+    EXPECT_EQ(engine::inputTimeOffset, 0);
+    EXPECT_EQ(engine::sourceDisplayAspect, 0.0f);
+    EXPECT_NE(engine::sourcePixelFormat, AV_PIX_FMT_YUV420P);
+    int pixelFormat = engine::sourcePixelFormat;
+    avformat_close_input(&engine::inputContext);
+
+    // Audio only: the video properties stay as the last video input left them.
+    engine::OpenInputFile(ToWindowsPath(in.wav).c_str());
+    int hasVideo = -1, hasAudio = -1;
+    engine::ProbeInputStreamKinds(&hasVideo, &hasAudio);
+    EXPECT_EQ(hasVideo, 0);
+    EXPECT_EQ(hasAudio, 1);
+    EXPECT_EQ(engine::sourcePixelFormat, pixelFormat);
+    EXPECT_EQ(engine::sourceDisplayAspect, 0.0f);
+    avformat_close_input(&engine::inputContext);
+
+    engine::OpenInputFile(ToWindowsPath(in.subtitles).c_str());
+    engine::ProbeInputStreamKinds(&hasVideo, &hasAudio);
+    EXPECT_EQ(hasVideo, 0);
+    EXPECT_EQ(hasAudio, 0);
+    avformat_close_input(&engine::inputContext);
+}

@@ -1,0 +1,38 @@
+// Runs conversion jobs in a process of their own, one after the other:
+//   job_runner INPUT OUTPUT CODEC WIDTH HEIGHT FPS VIDEOBITS AUDIOBITS [INPUT OUTPUT ...]
+// Before each job it prints the values the input will be opened with; then
+// every progress value and the completion message. Fatal failures end the
+// process with a message box and exit code 1.
+#include "job_harness.h"
+
+#include "EngineState.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+int main(int argc, char** argv)
+{
+    setvbuf(stdout, nullptr, _IONBF, 0);
+    int jobs = 0;
+    for (int i = 1; i + 7 < argc; i += 8, ++jobs) {
+        engine::InputFormatParameters p = engine::CurrentInputFormatParameters();
+        printf("params timebase=%d/%d size=%dx%d pixfmt=%d rate=%d channels=%d vcodec=%d acodec=%d\n",
+               p.timeBase.num, p.timeBase.den, p.width, p.height, p.pixelFormat, p.sampleRate, p.channels,
+               p.videoCodecId, p.audioCodecId);
+        JobRequest r;
+        r.inputPath = argv[i];
+        r.outputPath = argv[i + 1];
+        r.videoCodec = atoi(argv[i + 2]);
+        r.width = atoi(argv[i + 3]);
+        r.height = atoi(argv[i + 4]);
+        r.frameRate = atof(argv[i + 5]);
+        r.videoBitRate = atof(argv[i + 6]);
+        r.audioBitRate = atof(argv[i + 7]);
+        JobOutcome o = RunJob(r);
+        printf("progress");
+        for (int v : o.progress)
+            printf(" %d", v);
+        printf("\ndone %d\n", o.doneMessages);
+    }
+    return jobs > 0 ? 0 : 2;
+}
