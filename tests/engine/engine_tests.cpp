@@ -6,9 +6,14 @@
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "job_harness.h"
+#include "gui.h"
 #include "media.h"
 
 #include <cstring>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
 
 using namespace testsupport;
 
@@ -206,4 +211,126 @@ TEST(Input, SourcePropertiesAndStartTime)
     EXPECT_EQ(hasVideo, 0);
     EXPECT_EQ(hasAudio, 0);
     avformat_close_input(&engine::inputContext);
+}
+
+namespace {
+
+struct ChildRun {
+    std::string boxText;  // "" when no message box appeared
+    std::string boxTitle;
+    DWORD exitCode = 0;
+    bool ended = false;
+    std::string log;      // what the runner wrote: parameters, progress, done
+};
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Runs job_runner with the given jobs (8 arguments each). When a message box
+// shows, its text and title are read and OK is pressed.
+ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name)
+{
+    ChildRun run;
+    std::string log = MakeScratchDir("engine_child_" + name) + "/log.txt";
+    std::string arguments = Quote(log); // the runner writes it with the C library
+    for (const std::string& a : jobArguments)
+        arguments += " " + Quote(a);
+    GuiProcess child;
+    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments))
+        return run;
+    // A child either shows a box or ends by itself.
+    WaitUntil([&] {
+        if (!child.IsRunning())
+            return true;
+        for (HWND w : TopWindowsOf(child.Id()))
+            if (!MessageBoxText(w).empty())
+                return true;
+        return false;
+    }, 300000);
+    if (child.IsRunning()) {
+        HWND box = child.WaitForMessageBox("", 5000);
+        if (box) {
+            run.boxText = MessageBoxText(box);
+            run.boxTitle = WindowText(box);
+            GuiProcess::Answer(box, IDOK);
+        }
+    }
+    run.ended = child.WaitForExit(60000, &run.exitCode);
+    run.log = ReadFileBytes(log);
+    return run;
+}
+
+std::vector<std::string> Job(const std::string& input, const std::string& output, int codec = 13,
+                             int width = 176, int height = 144, int fps = 15)
+{
+    return {input, output, std::to_string(codec), std::to_string(width), std::to_string(height),
+            std::to_string(fps), "64000", "8000"};
+}
+
+} // namespace
+
+TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_fatal");
+    WriteFileBytes(dir + "/random.avi", std::string(
+        "\x13\x9f\xa2\x55\x01\xee\x7c\x30\x44\x99\xd0\x0b\x61\xfa\x27\x88\x3e\x5c\xb1\x02\x90\x6d\xc4\x1f", 24));
+    std::string missingFolderOutput = ToWindowsPath(dir + "/no such folder/out.3gp");
+    struct Case {
+        std::string name;
+        std::vector<std::string> job;
+        std::string text;
+    } cases[] = {
+        {"missing", Job(ToWindowsPath(dir + "/missing.avi"), ToWindowsPath(dir + "/a.3gp")), "Can't open input file"},
+        {"random", Job(ToWindowsPath(dir + "/random.avi"), ToWindowsPath(dir + "/b.3gp")), "Can't open input file"},
+        {"folder", Job(ToWindowsPath(in.avi), missingFolderOutput), "Could not open '" + missingFolderOutput + "'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChildRun run = RunChild(c.job, c.name);
+        EXPECT_EQ(run.boxText, c.text);
+        EXPECT_EQ(run.boxTitle, "job_runner");
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
+    }
+}
+
+// Each job opens its input with what the previous jobs of the process left in
+// the engine state, before it takes its own settings.
+TEST(Job, StateCarriesOverBetweenConversions)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_carry");
+    std::vector<std::string> args;
+    for (auto job : {Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/1.3gp"), 13, 176, 144, 15),
+                     Job(ToWindowsPath(in.mjpeg), ToWindowsPath(dir + "/2.3gp"), 13, 176, 144, 12),
+                     Job(ToWindowsPath(in.wav), ToWindowsPath(dir + "/3.3gp"), 5, 352, 288, 10),
+                     Job(ToWindowsPath(in.wav), ToWindowsPath(dir + "/4.3gp"), 13, 128, 96, 8)})
+        args.insert(args.end(), job.begin(), job.end());
+    ChildRun run = RunChild(args, "carry");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.boxText, "");
+
+    std::vector<std::string> params;
+    size_t pos = 0;
+    while ((pos = run.log.find("params ", pos)) != std::string::npos) {
+        size_t end = run.log.find('\n', pos);
+        params.push_back(run.log.substr(pos + 7, end - pos - 7));
+        pos = end;
+    }
+    int yuvj444 = av_get_pix_fmt("yuvj444p");
+    std::vector<std::string> expected = {
+        "timebase=1/25 size=0x0 pixfmt=-1 rate=8000 channels=1 vcodec=0 acodec=0",
+        "timebase=1/15 size=176x144 pixfmt=0 rate=8000 channels=1 vcodec=0 acodec=0",
+        // The video-only input left the audio codec unused.
+        "timebase=1/12 size=176x144 pixfmt=" + std::to_string(yuvj444) + " rate=8000 channels=1 vcodec=0 acodec=73728",
+        // The audio-only input left the video codec unused and the pixel format as it was.
+        "timebase=1/10 size=352x288 pixfmt=" + std::to_string(yuvj444) + " rate=8000 channels=1 vcodec=5 acodec=0",
+    };
+    EXPECT_EQ(params, expected);
+    size_t doneCount = 0;
+    for (pos = 0; (pos = run.log.find("done 1", pos)) != std::string::npos; ++pos)
+        ++doneCount;
+    EXPECT_EQ(doneCount, 4u) << run.log;
 }

@@ -1,8 +1,8 @@
 // Runs conversion jobs in a process of their own, one after the other:
-//   job_runner INPUT OUTPUT CODEC WIDTH HEIGHT FPS VIDEOBITS AUDIOBITS [INPUT OUTPUT ...]
-// Before each job it prints the values the input will be opened with; then
-// every progress value and the completion message. Fatal failures end the
-// process with a message box and exit code 1.
+//   job_runner LOGFILE(host path) INPUT OUTPUT CODEC WIDTH HEIGHT FPS VIDEOBITS AUDIOBITS [INPUT OUTPUT ...]
+// Before each job it writes to LOGFILE the values the input will be opened
+// with; then every progress value and the completion message. Fatal failures
+// end the process with a message box and exit code 1.
 #include "job_harness.h"
 
 #include "EngineState.h"
@@ -12,11 +12,16 @@
 
 int main(int argc, char** argv)
 {
-    setvbuf(stdout, nullptr, _IONBF, 0);
+    if (argc < 2)
+        return 2;
+    FILE* log = fopen(argv[1], "w");
+    if (!log)
+        return 2;
+    setvbuf(log, nullptr, _IONBF, 0);
     int jobs = 0;
-    for (int i = 1; i + 7 < argc; i += 8, ++jobs) {
+    for (int i = 2; i + 7 < argc; i += 8, ++jobs) {
         engine::InputFormatParameters p = engine::CurrentInputFormatParameters();
-        printf("params timebase=%d/%d size=%dx%d pixfmt=%d rate=%d channels=%d vcodec=%d acodec=%d\n",
+        fprintf(log, "params timebase=%d/%d size=%dx%d pixfmt=%d rate=%d channels=%d vcodec=%d acodec=%d\n",
                p.timeBase.num, p.timeBase.den, p.width, p.height, p.pixelFormat, p.sampleRate, p.channels,
                p.videoCodecId, p.audioCodecId);
         JobRequest r;
@@ -29,10 +34,11 @@ int main(int argc, char** argv)
         r.videoBitRate = atof(argv[i + 6]);
         r.audioBitRate = atof(argv[i + 7]);
         JobOutcome o = RunJob(r);
-        printf("progress");
+        fprintf(log, "progress");
         for (int v : o.progress)
-            printf(" %d", v);
-        printf("\ndone %d\n", o.doneMessages);
+            fprintf(log, " %d", v);
+        fprintf(log, "\ndone %d\n", o.doneMessages);
     }
+    fclose(log);
     return jobs > 0 ? 0 : 2;
 }
