@@ -1,0 +1,28 @@
+// The project's class library: thin C++ classes over Win32 for dialog
+// programs. Include this one header.
+#pragma once
+
+#include "AfxDefs.h"
+#include "CObject.h"
+#include "MessageMap.h"
+#include "CCmdTarget.h"
+#include "CString.h"
+#include "CMapStringToString.h"
+#include "CFile.h"
+#include "CPoint.h"
+#include "CRect.h"
+#include "CDC.h"
+#include "CPaintDC.h"
+#include "CMenu.h"
+#include "CWnd.h"
+#include "CDataExchange.h"
+#include "CDialog.h"
+#include "CButton.h"
+#include "CEdit.h"
+#include "CComboBox.h"
+#include "CProgressCtrl.h"
+#include "CStatic.h"
+#include "CPropertyPage.h"
+#include "CPropertySheet.h"
+#include "CWinApp.h"
+#include "Afx.h"
