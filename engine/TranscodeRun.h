@@ -20,12 +20,15 @@ struct InputStreamState {
     int64_t packetTime;       // microseconds
     AVCodecContext* decoder;  // opened for streams that need decoding
     AVFrame* decodedFrame;    // the decoder's current picture or audio frame
-    // Converts decoded audio to interleaved signed 16-bit when the decoder
-    // delivers another sample format.
-    SwrContext* sampleConverter;
-    int converterFormat;
-    int converterRate;
+    // Decoded audio is handed on as interleaved signed 16-bit at the rate
+    // and channel layout found by probing; frames in another form go
+    // through this converter.
     AVChannelLayout converterLayout;
+    int converterRate;
+    SwrContext* sampleConverter;
+    AVChannelLayout converterSourceLayout;
+    int converterSourceRate;
+    int converterFormat;
 };
 
 struct OutputStreamState {

@@ -5,6 +5,10 @@
 #include "FatalError.h"
 #include "InputFile.h"
 #include "OutputFile.h"
+#include "AudioOutput.h"
+#include "PacketDecoding.h"
+#include "TranscodeRun.h"
+#include "VideoOutput.h"
 #include "job_harness.h"
 #include "gui.h"
 #include "media.h"
@@ -283,6 +287,15 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
         {"missing", Job(ToWindowsPath(dir + "/missing.avi"), ToWindowsPath(dir + "/a.3gp")), "Can't open input file"},
         {"random", Job(ToWindowsPath(dir + "/random.avi"), ToWindowsPath(dir + "/b.3gp")), "Can't open input file"},
         {"folder", Job(ToWindowsPath(in.avi), missingFolderOutput), "Could not open '" + missingFolderOutput + "'"},
+        {"nostreams", Job(ToWindowsPath(in.subtitles), ToWindowsPath(dir + "/c.3gp")),
+         "Output file does not contain any stream"},
+        {"h263size", Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/d.3gp"), 5, 320, 240),
+         "Error while opening codec for output stream - maybe incorrect parameters such as bit_rate, rate, width or "
+         "height"},
+        // A 3GP file cannot be written to a pipe: the muxer refuses the header,
+        // which must not be announced as a completed conversion.
+        {"header", Job(ToWindowsPath(in.avi), "-"),
+         "Could not write header for output file #0 (incorrect codec parameters ?)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -333,4 +346,242 @@ TEST(Job, StateCarriesOverBetweenConversions)
     for (pos = 0; (pos = run.log.find("done 1", pos)) != std::string::npos; ++pos)
         ++doneCount;
     EXPECT_EQ(doneCount, 4u) << run.log;
+}
+
+// ---- Rules of the transcode, on plain numbers ----
+
+TEST(Rules, RepeatCountKeepsTheOutputOnTheInputClock)
+{
+    struct Case {
+        double delta;
+        int count;
+    } cases[] = {{0, 1}, {1.1, 1}, {1.2, 2}, {2.0, 2}, {2.5, 3}, {-1.1, 1}, {-1.2, 0}, {-5, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::RepeatCount(c.delta), c.count) << c.delta;
+
+    AVRational fifteen = {1, 15};
+    // A first picture at 1 s becomes 15 frames; after one frame at 0 s, a
+    // picture at 9 s fills the gap with 134.
+    EXPECT_DOUBLE_EQ(engine::SyncDelta(1000000, fifteen, 0), 15.0);
+    EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(1000000, fifteen, 0)), 15);
+    EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(9000000, fifteen, 1)), 134);
+}
+
+TEST(Rules, DiscontinuityProgressAndDurations)
+{
+    EXPECT_EQ(engine::DiscontinuityDelta(10000000, 0), 0);
+    EXPECT_EQ(engine::DiscontinuityDelta(10000001, 0), 10000001);
+    EXPECT_EQ(engine::DiscontinuityDelta(0, 20000000), -20000000);
+    EXPECT_EQ(engine::DiscontinuityDelta(5000000, 14000000), 0);
+
+    struct Progress {
+        int64_t position;
+        double total;
+        int percent;
+    } progress[] = {{29, 100, 28}, {7, 10, 70}, {0, 4, 0}, {5, 4, 125}, {3, 0, 0}};
+    for (const Progress& p : progress)
+        EXPECT_EQ(engine::ProgressPercent(p.position, p.total), p.percent) << p.position << "/" << p.total;
+    EXPECT_EQ(engine::WholeSeconds(3999, AVRational{1, 1000}), 3);
+    EXPECT_EQ(engine::WholeSeconds(100, AVRational{1, 25}), 4);
+
+    EXPECT_EQ(engine::FrameDurationMicroseconds(AVRational{30000, 1001}), 33366);
+    EXPECT_EQ(engine::FrameDurationMicroseconds(AVRational{0, 1}), 0);
+    EXPECT_EQ(engine::SampleBytesDuration(4608, 44100, 2), 26122);
+    EXPECT_EQ(engine::SampleBytesDuration(320, 8000, 1), 20000);
+    EXPECT_EQ(engine::SampleBytesDuration(320, 0, 1), 0);
+}
+
+// ---- The audio path on an open AMR-NB encoder ----
+
+namespace {
+
+// An AMR-NB output stream with its encoder open and the file header written,
+// fed by hand.
+class AudioPath : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string dir = MakeScratchDir("engine_audio_path");
+        std::string wav = dir + "/mono8k.wav";
+        ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=8000 -t 1 -ac 1", wav));
+        OpenJob(wav, dir + "/out.3gp", MakeSettings(13, 176, 144, 15));
+        ASSERT_EQ(engine::outputContext->nb_streams, 1u);
+        ost_.encoder = engine::outputEncoders[0];
+        ost_.stream = engine::outputContext->streams[0];
+        ASSERT_EQ(avcodec_open2(ost_.encoder, avcodec_find_encoder(ost_.encoder->codec_id), nullptr), 0);
+        ASSERT_EQ(ost_.encoder->frame_size, 160);
+        ASSERT_GE(avformat_write_header(engine::outputContext, nullptr), 0);
+        ost_.sampleFifo = av_fifo_alloc2(engine::SAMPLE_FIFO_SIZE, 1, 0);
+        ost_.encodePicture = av_frame_alloc();
+        ost_.packet = av_packet_alloc();
+    }
+    void TearDown() override
+    {
+        av_write_trailer(engine::outputContext);
+        avcodec_close(ost_.encoder);
+        av_fifo_freep2(&ost_.sampleFifo);
+        av_frame_free(&ost_.encodePicture);
+        av_packet_free(&ost_.packet);
+        swr_free(&ost_.resampler);
+        engine::CloseJobFiles();
+    }
+    void Feed(int bytes)
+    {
+        std::vector<uint8_t> samples(bytes, 0x11);
+        engine::EncodeAudioChunk(engine::outputContext, &ost_, nullptr, samples.data(), bytes);
+    }
+    int64_t FramesEncoded() const { return ost_.outputPosition / 160; }
+    size_t Queued() const { return av_fifo_can_read(ost_.sampleFifo); }
+
+    engine::OutputStreamState ost_{};
+};
+
+} // namespace
+
+TEST_F(AudioPath, WholeFramesAreEncodedAndTheRestWaits)
+{
+    // Chunks of 100 samples: the second one completes a frame.
+    Feed(200);
+    EXPECT_EQ(FramesEncoded(), 0);
+    EXPECT_EQ(Queued(), 200u);
+    Feed(200);
+    EXPECT_EQ(FramesEncoded(), 1);
+    EXPECT_EQ(Queued(), 80u);
+    Feed(240);
+    EXPECT_EQ(FramesEncoded(), 2);
+    EXPECT_EQ(Queued(), 0u);
+    Feed(1600);
+    EXPECT_EQ(FramesEncoded(), 7);
+    EXPECT_EQ(Queued(), 0u);
+    EXPECT_GT(ost_.muxedEnd, 0);
+}
+
+TEST_F(AudioPath, ChunkLargerThanTheQueueGoesThroughInParts)
+{
+    Feed(300000);
+    EXPECT_EQ(FramesEncoded(), 300000 / 320);
+    EXPECT_EQ(Queued(), 300000u % 320);
+}
+
+TEST_F(AudioPath, ResampledChunkLargerThanTheBuffersGoesThroughInParts)
+{
+    // 4000 Hz in, 8000 Hz out: the chunk doubles while it is converted.
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    ASSERT_GE(swr_alloc_set_opts2(&ost_.resampler, &mono, AV_SAMPLE_FMT_S16, 8000, &mono, AV_SAMPLE_FMT_S16, 4000,
+                                  0, nullptr), 0);
+    ASSERT_GE(swr_init(ost_.resampler), 0);
+    ost_.resamplingNeeded = 1;
+    ost_.resamplerInputChannels = 1;
+    Feed(200000); // 100000 samples in, about 200000 out: 400000 bytes
+    int64_t samplesOut = ost_.outputPosition + static_cast<int64_t>(Queued()) / 2;
+    EXPECT_GT(samplesOut, 199000);
+    EXPECT_LE(samplesOut, 200000);
+    EXPECT_LT(Queued(), 320u);
+}
+
+// ---- Whole conversions through the worker thread, checked with ffprobe ----
+
+namespace {
+
+double Number(const std::map<std::string, std::string>& m, const std::string& key)
+{
+    auto it = m.find(key);
+    return it == m.end() ? -1 : atof(it->second.c_str());
+}
+
+std::string Text(const std::map<std::string, std::string>& m, const std::string& key)
+{
+    auto it = m.find(key);
+    return it == m.end() ? "" : it->second;
+}
+
+} // namespace
+
+TEST(Conversion, EverydayFilesBecome3gp)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_conversions");
+    std::string mov = dir + "/h264_aac.mov";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=sample_rate=44100 -t 3 "
+                          "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2",
+                          mov));
+    std::string mpg = dir + "/mpeg2.mpg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 "
+                          "-c:v mpeg2video -c:a mp2 -f vob",
+                          mpg));
+    std::string mpeg1 = dir + "/mpeg1.mpg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
+                          "-c:v mpeg1video -c:a mp2 -f mpeg",
+                          mpeg1));
+    std::string truncated = dir + "/truncated.avi";
+    std::string whole = ReadFileBytes(in.avi);
+    WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
+
+    struct Case {
+        std::string input;
+        int codec, width, height, fps;
+        bool video, audio;
+        double inputDuration; // seconds; < 0: only check that something was written
+    } cases[] = {
+        {in.avi, 13, 176, 144, 15, true, true, 4},
+        {in.avi, 5, 176, 144, 10, true, true, 4},
+        {mov, 5, 176, 144, 12, true, true, 3},
+        {mpg, 13, 352, 288, 12, true, true, 3},
+        {mpeg1, 13, 128, 96, 8, true, true, 2},
+        {in.wav, 13, 176, 144, 15, false, true, 2},
+        {in.mjpeg, 5, 176, 144, 8, true, false, 1},
+        {truncated, 13, 176, 144, 15, true, true, -1},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
+        SCOPED_TRACE(c.input + " -> " + output);
+        JobRequest r;
+        r.inputPath = ToWindowsPath(c.input);
+        r.outputPath = ToWindowsPath(output);
+        r.videoCodec = c.codec;
+        r.width = c.width;
+        r.height = c.height;
+        r.frameRate = c.fps;
+        JobOutcome o = RunJob(r);
+        EXPECT_EQ(o.doneMessages, 1);
+        EXPECT_EQ(o.threadExitCode, 0u);
+        ASSERT_FALSE(o.progress.empty());
+        for (size_t i = 1; i < o.progress.size(); ++i)
+            ASSERT_GE(o.progress[i], o.progress[i - 1]) << "progress goes back at message " << i;
+
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        EXPECT_NE(Text(p.format, "tags.major_brand").find("3g"), std::string::npos);
+        ASSERT_EQ(p.streams.size(), size_t(c.video) + size_t(c.audio));
+        double frame = 1.0 / c.fps;
+        if (c.video) {
+            const StreamInfo& v = p.streams[0];
+            EXPECT_EQ(Text(v, "codec_name"), c.codec == 13 ? "mpeg4" : "h263");
+            EXPECT_EQ(Number(v, "width"), c.width);
+            EXPECT_EQ(Number(v, "height"), c.height);
+            EXPECT_EQ(Text(v, "r_frame_rate"), std::to_string(c.fps) + "/1");
+            EXPECT_EQ(Text(v, "pix_fmt"), "yuv420p");
+            if (c.inputDuration > 0) {
+                EXPECT_NEAR(Number(v, "duration"), c.inputDuration, frame + 0.001);
+            }
+            EXPECT_GT(CountPackets(output, "v:0"), 0);
+        }
+        if (c.audio) {
+            const StreamInfo& a = p.streams.back();
+            EXPECT_EQ(Text(a, "codec_name"), "amr_nb");
+            EXPECT_EQ(Number(a, "sample_rate"), 8000);
+            EXPECT_EQ(Number(a, "channels"), 1);
+            if (c.inputDuration > 0) {
+                EXPECT_NEAR(Number(a, "duration"), c.inputDuration, 0.05);
+            }
+        }
+        if (c.inputDuration > 0) {
+            EXPECT_NEAR(o.progress.back(), 100, 100 / c.inputDuration + 1);
+        }
+        // The whole file decodes without an error.
+        CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(output) + " -f null -");
+        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_EQ(decode.output, "");
+    }
 }

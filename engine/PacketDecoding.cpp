@@ -1,0 +1,200 @@
+#include "PacketDecoding.h"
+
+#include "AudioOutput.h"
+#include "EngineState.h"
+#include "VideoOutput.h"
+
+extern "C" {
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
+
+namespace engine {
+
+enum { MIN_DECODED_SAMPLES_SIZE = 192000 };
+
+int64_t FrameDurationMicroseconds(AVRational frameRate)
+{
+    if (frameRate.num <= 0 || frameRate.den <= 0)
+        return 0;
+    return 1000000LL * frameRate.den / frameRate.num;
+}
+
+int64_t SampleBytesDuration(int bytes, int sampleRate, int channels)
+{
+    int perSecond = sampleRate * channels;
+    if (perSecond <= 0)
+        return 0;
+    return 500000LL * bytes / perSecond;
+}
+
+static void Advance(int64_t* time, int64_t amount)
+{
+    // An unknown time stays unknown until a packet brings one.
+    if (*time != AV_NOPTS_VALUE)
+        *time += amount;
+}
+
+static bool EnsureDecodedSamples(int64_t needed)
+{
+    if (needed > INT32_MAX)
+        return false;
+    if (needed < MIN_DECODED_SAMPLES_SIZE)
+        needed = MIN_DECODED_SAMPLES_SIZE;
+    void* grown = av_fast_realloc(decodedSamples, &decodedSamplesSize, static_cast<size_t>(needed));
+    if (!grown)
+        return false;
+    decodedSamples = static_cast<uint8_t*>(grown);
+    return true;
+}
+
+// Puts a decoded audio frame into decodedSamples as interleaved signed 16-bit
+// at the stream's probed rate and channel layout. Returns the byte count, 0
+// when nothing came out, or -1 on failure.
+static int DecodedChunk(InputStreamState* ist, const AVFrame* frame, int packetSize)
+{
+    int channels = ist->converterLayout.nb_channels;
+    bool direct = frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels &&
+                  frame->sample_rate == ist->converterRate;
+    if (direct) {
+        int64_t bytes = static_cast<int64_t>(frame->nb_samples) * 2 * channels;
+        if (!EnsureDecodedSamples(bytes > packetSize ? bytes : packetSize))
+            return -1;
+        memcpy(decodedSamples, frame->data[0], static_cast<size_t>(bytes));
+        return static_cast<int>(bytes);
+    }
+
+    bool sameInput = ist->sampleConverter && ist->converterFormat == frame->format &&
+                     av_channel_layout_compare(&ist->converterSourceLayout, &frame->ch_layout) == 0 &&
+                     ist->converterSourceRate == frame->sample_rate;
+    if (!sameInput) {
+        swr_free(&ist->sampleConverter);
+        av_channel_layout_uninit(&ist->converterSourceLayout);
+        if (av_channel_layout_copy(&ist->converterSourceLayout, &frame->ch_layout) < 0)
+            return -1;
+        if (ist->converterSourceLayout.order == AV_CHANNEL_ORDER_UNSPEC)
+            av_channel_layout_default(&ist->converterSourceLayout, ist->converterSourceLayout.nb_channels);
+        if (swr_alloc_set_opts2(&ist->sampleConverter, &ist->converterLayout, AV_SAMPLE_FMT_S16,
+                                ist->converterRate, &ist->converterSourceLayout,
+                                static_cast<AVSampleFormat>(frame->format), frame->sample_rate, 0,
+                                nullptr) < 0 ||
+            swr_init(ist->sampleConverter) < 0) {
+            swr_free(&ist->sampleConverter);
+            return -1;
+        }
+        ist->converterFormat = frame->format;
+        ist->converterSourceRate = frame->sample_rate;
+    }
+    int capacity = swr_get_out_samples(ist->sampleConverter, frame->nb_samples);
+    if (capacity < 0)
+        return -1;
+    int64_t bytes = static_cast<int64_t>(capacity) * 2 * channels;
+    if (!EnsureDecodedSamples(bytes > packetSize ? bytes : packetSize))
+        return -1;
+    uint8_t* out = decodedSamples;
+    int samples = swr_convert(ist->sampleConverter, &out, capacity,
+                              const_cast<const uint8_t**>(frame->extended_data), frame->nb_samples);
+    if (samples < 0)
+        return -1;
+    return samples * 2 * channels;
+}
+
+static void HandOnAudio(InputStreamState* ist, int inputIndex, OutputStreamState* outputStreams,
+                        int outputCount, int bytes)
+{
+    for (int i = 0; i < outputCount; ++i) {
+        OutputStreamState& ost = outputStreams[i];
+        if (ost.sourceIndex == inputIndex && ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+            EncodeAudioChunk(outputContext, &ost, ist, decodedSamples, bytes);
+    }
+}
+
+static void HandOnPicture(const AVFrame* picture, int inputIndex, OutputStreamState* outputStreams,
+                          int outputCount)
+{
+    for (int i = 0; i < outputCount; ++i) {
+        OutputStreamState& ost = outputStreams[i];
+        if (ost.sourceIndex == inputIndex && ost.encoder->codec_type == AVMEDIA_TYPE_VIDEO)
+            EncodeVideoPicture(outputContext, &ost, picture);
+    }
+}
+
+// Collects what the encoder still holds and writes it.
+static void DrainEncoder(OutputStreamState& ost)
+{
+    AVCodecContext* enc = ost.encoder;
+    if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+        size_t held = av_fifo_can_read(ost.sampleFifo);
+        int channels = enc->ch_layout.nb_channels;
+        if (held > 0 && channels > 0 && resampleBuffer &&
+            (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
+            av_fifo_read(ost.sampleFifo, resampleBuffer, held) >= 0)
+            SendAudioFrame(ost, resampleBuffer, static_cast<int>(held / (2 * channels)));
+    }
+    if (avcodec_send_frame(enc, nullptr) < 0)
+        return;
+    int r;
+    while ((r = avcodec_receive_packet(enc, ost.packet)) >= 0) {
+        if (enc->codec_type == AVMEDIA_TYPE_AUDIO)
+            ost.packet->flags |= AV_PKT_FLAG_KEY;
+        WriteEncodedPacket(ost, ost.packet);
+    }
+}
+
+int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState* outputStreams,
+                       int outputCount, const AVPacket* packet)
+{
+    AVCodecContext* dec = ist->decoder;
+    if (packet) {
+        if (packet->dts != AV_NOPTS_VALUE) {
+            int64_t t = av_rescale_q(packet->dts, ist->stream->time_base, microsecondTimeBase);
+            ist->packetTime = t;
+            ist->expectedNextTime = t;
+        }
+        if (packet->size <= 0)
+            return 0;
+    } else {
+        ist->packetTime = ist->expectedNextTime;
+    }
+
+    int r = avcodec_send_packet(dec, packet);
+    if (r < 0 && r != AVERROR_EOF)
+        return -1;
+    AVFrame* frame = ist->decodedFrame;
+    for (;;) {
+        r = avcodec_receive_frame(dec, frame);
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            break;
+        if (r < 0)
+            return -1;
+        if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
+            int bytes = DecodedChunk(ist, frame, packet ? packet->size : 0);
+            av_frame_unref(frame);
+            if (bytes < 0)
+                return -1;
+            if (bytes == 0)
+                continue;
+            Advance(&ist->expectedNextTime,
+                    SampleBytesDuration(bytes, ist->converterRate, ist->converterLayout.nb_channels));
+            HandOnAudio(ist, inputIndex, outputStreams, outputCount, bytes);
+        } else {
+            // Pictures the decoder gives up at the end follow one another
+            // on the stream's clock.
+            if (!packet)
+                ist->packetTime = ist->expectedNextTime;
+            AVRational rate = dec->framerate.num > 0 ? dec->framerate : ist->stream->avg_frame_rate;
+            Advance(&ist->expectedNextTime, FrameDurationMicroseconds(rate));
+            HandOnPicture(frame, inputIndex, outputStreams, outputCount);
+            av_frame_unref(frame);
+        }
+    }
+
+    if (!packet) {
+        for (int i = 0; i < outputCount; ++i)
+            if (outputStreams[i].sourceIndex == inputIndex)
+                DrainEncoder(outputStreams[i]);
+    }
+    return 0;
+}
+
+} // namespace engine

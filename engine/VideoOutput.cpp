@@ -1,0 +1,104 @@
+#include "VideoOutput.h"
+
+#include "EngineState.h"
+#include "FatalError.h"
+
+#include <cmath>
+
+namespace engine {
+
+double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPosition)
+{
+    double frame = static_cast<double>(encoderTimeBase.num) / encoderTimeBase.den;
+    return syncTime * 0.000001 / frame - outputPosition;
+}
+
+int RepeatCount(double syncDelta)
+{
+    if (syncDelta < -1.1)
+        return 0;
+    if (syncDelta > 1.1)
+        return static_cast<int>(std::ceil(syncDelta));
+    return 1;
+}
+
+bool AllocateScaledPicture(OutputStreamState& ost)
+{
+    if (ost.scaledPicture)
+        return true;
+    AVFrame* frame = av_frame_alloc();
+    if (!frame)
+        return false;
+    frame->format = ost.encoder->pix_fmt;
+    frame->width = ost.encoder->width;
+    frame->height = ost.encoder->height;
+    if (av_frame_get_buffer(frame, 0) < 0) {
+        av_frame_free(&frame);
+        return false;
+    }
+    ost.scaledPicture = frame;
+    return true;
+}
+
+// Makes the scaler fit the picture's size and format; false when the picture
+// needs no scaling.
+static bool PrepareScaler(OutputStreamState& ost, const AVFrame* picture)
+{
+    const AVCodecContext* enc = ost.encoder;
+    if (picture->width == enc->width && picture->height == enc->height && picture->format == enc->pix_fmt)
+        return false;
+    if (!ost.scaler || picture->width != ost.scalerSourceWidth || picture->height != ost.scalerSourceHeight ||
+        picture->format != ost.scalerSourceFormat) {
+        ost.scaler = sws_getCachedContext(ost.scaler, picture->width, picture->height,
+                                          static_cast<AVPixelFormat>(picture->format), enc->width, enc->height,
+                                          enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        if (!ost.scaler)
+            ReportFatalError("Cannot get resampling context");
+        ost.scalerSourceWidth = picture->width;
+        ost.scalerSourceHeight = picture->height;
+        ost.scalerSourceFormat = picture->format;
+    }
+    return true;
+}
+
+void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame* picture)
+{
+    AVCodecContext* enc = ost->encoder;
+    int64_t syncTime = inputTimeOffset + ost->clockSource->packetTime;
+    int count = RepeatCount(SyncDelta(syncTime, enc->time_base, ost->outputPosition));
+    if (count == 0)
+        return;
+
+    const AVFrame* source = picture;
+    ost->scalingNeeded = PrepareScaler(*ost, picture);
+    if (ost->scalingNeeded) {
+        // The encoder may still hold the last scaled picture; then it gets
+        // planes of its own.
+        if (!AllocateScaledPicture(*ost) || av_frame_make_writable(ost->scaledPicture) < 0)
+            return;
+        sws_scale(ost->scaler, picture->data, picture->linesize, 0, ost->scalerSourceHeight,
+                  ost->scaledPicture->data, ost->scaledPicture->linesize);
+        source = ost->scaledPicture;
+    }
+
+    for (int i = 0; i < count; ++i) {
+        AVFrame* frame = ost->encodePicture;
+        if (av_frame_ref(frame, source) < 0)
+            return;
+        frame->interlaced_frame = picture->interlaced_frame;
+        frame->quality = 0;
+        frame->pict_type = AV_PICTURE_TYPE_NONE;
+        frame->pts = ost->outputPosition;
+        int r = avcodec_send_frame(enc, frame);
+        av_frame_unref(frame);
+        if (r < 0)
+            ReportFatalError("Video encoding failed");
+        while ((r = avcodec_receive_packet(enc, ost->packet)) >= 0)
+            WriteEncodedPacket(*ost, ost->packet);
+        if (r != AVERROR(EAGAIN) && r != AVERROR_EOF)
+            ReportFatalError("Video encoding failed");
+        ost->outputPosition++;
+    }
+}
+
+} // namespace engine
