@@ -1,5 +1,7 @@
 #include "FatalError.h"
 
+#include "ClassLib.h"
+
 #include <windows.h>
 #include <vector>
 
@@ -11,16 +13,8 @@ void ReportFatalError(std::string text)
     std::vector<WCHAR> wide(length > 0 ? length : 1, 0);
     if (length > 0)
         MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, wide.data(), length);
-    WCHAR module[MAX_PATH] = {};
-    GetModuleFileNameW(nullptr, module, MAX_PATH);
-    WCHAR* name = module;
-    for (WCHAR* p = module; *p; ++p)
-        if (*p == '\\' || *p == '/')
-            name = p + 1;
-    for (WCHAR* p = name; *p; ++p)
-        if (*p == '.')
-            *p = 0;
-    MessageBoxW(nullptr, wide.data(), name, MB_OK | MB_ICONERROR);
+    // The class library titles the box with the program file's base name.
+    AfxMessageBox(wide.data(), MB_OK | MB_ICONERROR, 0);
     ExitProcess(1);
 }
 
