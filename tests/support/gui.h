@@ -20,6 +20,9 @@ std::string ControlText(HWND dialog, int id);
 void SetControlText(HWND dialog, int id, const std::string& text);
 // Posts a click of a button: returns at once even when the click opens a modal box.
 void PressButton(HWND dialog, int id);
+// Clicks a control the way the mouse does (BM_CLICK, posted): a check box
+// toggles and notifies its parent.
+void ClickControl(HWND dialog, int id);
 bool IsChecked(HWND dialog, int id);
 bool IsEnabled(HWND dialog, int id);
 

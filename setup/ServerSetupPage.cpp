@@ -1,0 +1,124 @@
+#include "ServerSetupPage.h"
+#include "PageText.h"
+#include "resource.h"
+
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <string>
+
+IMPLEMENT_DYNCREATE(CServerSetupPage, CPropertyPage)
+
+BEGIN_MESSAGE_MAP(CServerSetupPage, CPropertyPage)
+    ON_BN_CLICKED(IDC_BROWSE, &CServerSetupPage::OnBrowse)
+END_MESSAGE_MAP()
+
+CServerSetupPage::CServerSetupPage()
+    : CPropertyPage(IDD_SERVER_SETUP_PAGE)
+{
+    m_psp.dwFlags &= ~PSP_HASHELP;
+}
+
+CServerSetupPage::~CServerSetupPage()
+{
+}
+
+void CServerSetupPage::DoDataExchange(CDataExchange*)
+{
+}
+
+BOOL CServerSetupPage::OnInitDialog()
+{
+    CPropertyPage::OnInitDialog();
+    SetControlFromStringTable(m_hWnd, IDC_SERVER_SETUP_TEXT, IDS_SERVER_SETUP_TEXT);
+    SetControlFromStringTable(m_hWnd, IDC_BROWSE, IDS_BROWSE);
+
+    // Default: the program-files folder (created by the shell if missing), or
+    // the fixed "C:\Program Files\" when the shell cannot give it, plus the
+    // product folder.
+    char product[SETUP_TEXT_CHARS];
+    LoadSetupText(IDS_PRODUCT_FOLDER, product);
+    char folder[MAX_PATH] = "";
+    if (!SHGetSpecialFolderPathA(NULL, folder, CSIDL_PROGRAM_FILES, TRUE)) {
+        if (LoadStringA(GetModuleHandleA(NULL), IDS_DEFAULT_PROGRAM_FILES, folder, MAX_PATH) <= 0)
+            folder[0] = '\0';
+    }
+    PathAppendA(folder, product);
+    SetDlgItemText(IDC_TARGET_DIR, folder);
+    return TRUE;
+}
+
+void CServerSetupPage::OnBrowse()
+{
+    char folder[MAX_PATH] = "";
+    char title[SETUP_TEXT_CHARS];
+    LoadSetupText(IDS_BROWSE_TITLE, title);
+
+    BROWSEINFOA info = {};
+    info.hwndOwner = NULL;
+    info.pidlRoot = NULL;
+    info.pszDisplayName = folder;
+    info.lpszTitle = title;
+    info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
+    info.lpfn = NULL;
+    info.lParam = 0;
+    info.iImage = 0;
+    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    if (!item)
+        return; // cancelled: the edit keeps its text
+    BOOL isPath = SHGetPathFromIDListA(item, folder);
+    CoTaskMemFree(item);
+    if (!isPath)
+        return;
+
+    // The chosen folder, one backslash, then the product folder.
+    std::string path = folder;
+    if (path.empty() || path.back() != '\\')
+        path += '\\';
+    char product[SETUP_TEXT_CHARS];
+    LoadSetupText(IDS_PRODUCT_FOLDER, product);
+    path += product;
+    SetDlgItemText(IDC_TARGET_DIR, path.c_str());
+}
+
+// Walks the path component by component from the first: a component that
+// exists (folder or file) is accepted; a missing one must be creatable, and
+// the probe folder is removed again at once. So the path passes exactly when
+// every component but the last exists and the last exists or can be created,
+// and no folder is left behind. An empty path passes.
+static bool TargetFolderCanExist(const std::string& text)
+{
+    std::string built;
+    std::string rest = text;
+    while (!rest.empty()) {
+        if (!built.empty())
+            built += '\\';
+        std::string::size_type slash = rest.find('\\');
+        if (slash == std::string::npos) {
+            built += rest;
+            rest.clear();
+        } else {
+            built += rest.substr(0, slash);
+            rest.erase(0, slash + 1);
+        }
+        if (GetFileAttributesA(built.c_str()) != INVALID_FILE_ATTRIBUTES)
+            continue;
+        if (!CreateDirectoryA(built.c_str(), NULL))
+            return false;
+        RemoveDirectoryA(built.c_str());
+    }
+    return true;
+}
+
+LRESULT CServerSetupPage::OnWizardNext()
+{
+    CString text;
+    GetDlgItemText(IDC_TARGET_DIR, text);
+    g_strTargetDir = text;
+
+    if (!TargetFolderCanExist(static_cast<LPCSTR>(text))) {
+        AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
+        return -1; // stay on this page
+    }
+    return CPropertyPage::OnWizardNext();
+}

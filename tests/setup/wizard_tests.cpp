@@ -1,0 +1,322 @@
+// The setup wizard driven as a user drives it: setup.exe runs under Wine on
+// the test display, and the test presses its buttons, ticks its boxes, types
+// folders and answers its message boxes with window messages.
+#include "gtest_win.h"
+
+#include <commctrl.h>
+#include <shlobj.h>
+
+#include "gui.h"
+#include "media.h"
+#include "resource.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+using namespace testsupport;
+
+namespace {
+
+// Buttons of the wizard sheet.
+const int kBackButton = 0x3023;
+const int kNextButton = 0x3024;
+const int kFinishButton = 0x3025;
+const int kApplyButton = 0x3021;
+
+struct Buttons {
+    bool back, next, finish;
+    bool operator==(const Buttons& o) const
+    {
+        return back == o.back && next == o.next && finish == o.finish;
+    }
+};
+
+std::ostream& operator<<(std::ostream& out, const Buttons& b)
+{
+    return out << "{back " << b.back << ", next " << b.next << ", finish " << b.finish << "}";
+}
+
+bool Usable(HWND window)
+{
+    return window && IsWindowVisible(window) && IsWindowEnabled(window);
+}
+
+class Wizard {
+public:
+    bool Start()
+    {
+        if (!process.Start(ToWindowsPath(BuildDir() + "/setup.exe")))
+            return false;
+        sheet = process.WaitForWindow("", 60000, [](HWND w) {
+            return GetDlgItem(w, kNextButton) != nullptr;
+        });
+        return sheet != nullptr;
+    }
+
+    HWND Page() const
+    {
+        return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+    }
+
+    // The template of the page shown, told by a control only that page has.
+    int PageTemplate() const
+    {
+        HWND page = Page();
+        if (!page)
+            return 0;
+        if (GetDlgItem(page, IDC_WELCOME_TEXT))
+            return IDD_WELCOME_PAGE;
+        if (GetDlgItem(page, IDC_AGREE))
+            return IDD_LICENSE_PAGE;
+        if (GetDlgItem(page, IDC_TARGET_DIR))
+            return IDD_SERVER_SETUP_PAGE;
+        if (GetDlgItem(page, IDC_LAUNCH))
+            return IDD_FINISH_PAGE;
+        return 0;
+    }
+
+    bool WaitForPage(int templateId)
+    {
+        return WaitUntil([&] { return PageTemplate() == templateId; }, 10000);
+    }
+
+    Buttons CurrentButtons() const
+    {
+        return {Usable(GetDlgItem(sheet, kBackButton)), Usable(GetDlgItem(sheet, kNextButton)),
+                Usable(GetDlgItem(sheet, kFinishButton))};
+    }
+
+    // The pages post their button requests: wait until they have arrived.
+    Buttons SettledButtons(const Buttons& expected)
+    {
+        WaitUntil([&] { return CurrentButtons() == expected; }, 5000);
+        Sleep(100);
+        return CurrentButtons();
+    }
+
+    // Presses a wizard button as a user can: only when it is usable.
+    void Press(int id)
+    {
+        ASSERT_TRUE(Usable(GetDlgItem(sheet, id))) << "button " << std::hex << id;
+        PressButton(sheet, id);
+    }
+
+    // From the start: Next, then "I agree." ticked on the licence page.
+    void AdvanceToTickedLicence()
+    {
+        ASSERT_TRUE(WaitForPage(IDD_WELCOME_PAGE));
+        SettledButtons({false, true, false});
+        Press(kNextButton);
+        ASSERT_TRUE(WaitForPage(IDD_LICENSE_PAGE));
+        ClickControl(Page(), IDC_AGREE);
+        ASSERT_EQ(SettledButtons({true, true, false}), (Buttons{true, true, false}));
+    }
+
+    // Cancel, the cancel question, and Yes: the program must end.
+    void CancelWithYes()
+    {
+        PressButton(sheet, IDCANCEL);
+        HWND box = process.WaitForMessageBox("Setup is not complete. Exit setup?");
+        ASSERT_NE(box, nullptr);
+        GuiProcess::Answer(box, IDYES);
+        EXPECT_TRUE(process.WaitForExit(20000));
+    }
+
+    GuiProcess process;
+    HWND sheet = nullptr;
+};
+
+void Screenshot(const std::string& name)
+{
+    std::string dir = BuildDir() + "/scratch/setup_wizard_shots";
+    RunCommand("mkdir -p " + ShellQuote(dir));
+    RunCommand("import -window root " + ShellQuote(dir + "/" + name + ".png"));
+}
+
+bool LinuxPathExists(const std::string& path)
+{
+    struct stat st;
+    return stat(path.c_str(), &st) == 0;
+}
+
+const Buttons kWelcomeButtons{false, true, false};
+const Buttons kBackOnly{true, false, false};
+const Buttons kBackAndNext{true, true, false};
+const Buttons kBackAndFinish{true, false, true};
+
+} // namespace
+
+TEST(SetupWizard, PagesInOrderWithTheirButtonsAndTexts)
+{
+    Wizard w;
+    ASSERT_TRUE(w.Start());
+    // Wizard without Help and Apply buttons.
+    EXPECT_FALSE(Usable(GetDlgItem(w.sheet, IDHELP)));
+    EXPECT_FALSE(Usable(GetDlgItem(w.sheet, kApplyButton)));
+
+    ASSERT_TRUE(w.WaitForPage(IDD_WELCOME_PAGE));
+    EXPECT_EQ(w.SettledButtons(kWelcomeButtons), kWelcomeButtons);
+    HWND welcome = w.Page();
+    // A wizard shows the title of the page in its caption.
+    EXPECT_EQ(WindowText(w.sheet), "Welcome!");
+    EXPECT_EQ(ControlText(welcome, IDC_WELCOME_TEXT),
+              "Welcome to the Velmora setup program. This program will install Velmora on your computer.");
+    EXPECT_EQ(WindowText(welcome), "Welcome!");
+    Screenshot("1-welcome");
+    w.Press(kNextButton);
+
+    // Licence: Next only while "I agree." is ticked.
+    ASSERT_TRUE(w.WaitForPage(IDD_LICENSE_PAGE));
+    HWND licence = w.Page();
+    EXPECT_EQ(w.SettledButtons(kBackOnly), kBackOnly);
+    EXPECT_EQ(WindowText(w.sheet), "License Agreement");
+    EXPECT_EQ(ControlText(licence, IDC_AGREE), "I agree.");
+    EXPECT_FALSE(IsChecked(licence, IDC_AGREE));
+    HWND text = GetDlgItem(licence, IDC_LICENSE_TEXT);
+    EXPECT_EQ(WindowText(text), ReadFileBytes(SourceDir() + "/setup/license.txt"));
+    EXPECT_TRUE(GetWindowLongA(text, GWL_STYLE) & ES_READONLY);
+    Screenshot("2-licence");
+
+    ClickControl(licence, IDC_AGREE);
+    EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    EXPECT_TRUE(IsChecked(licence, IDC_AGREE));
+    ClickControl(licence, IDC_AGREE);
+    EXPECT_EQ(w.SettledButtons(kBackOnly), kBackOnly);
+    // Space on the box does what a click does.
+    HWND agree = GetDlgItem(licence, IDC_AGREE);
+    PostMessageA(agree, WM_KEYDOWN, VK_SPACE, 0x00390001);
+    PostMessageA(agree, WM_KEYUP, VK_SPACE, 0xC0390001);
+    EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    EXPECT_TRUE(IsChecked(licence, IDC_AGREE));
+
+    // The tick survives Back and Next.
+    w.Press(kBackButton);
+    ASSERT_TRUE(w.WaitForPage(IDD_WELCOME_PAGE));
+    EXPECT_EQ(w.SettledButtons(kWelcomeButtons), kWelcomeButtons);
+    w.Press(kNextButton);
+    ASSERT_TRUE(w.WaitForPage(IDD_LICENSE_PAGE));
+    EXPECT_TRUE(IsChecked(w.Page(), IDC_AGREE));
+    EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    w.Press(kNextButton);
+
+    ASSERT_TRUE(w.WaitForPage(IDD_SERVER_SETUP_PAGE));
+    HWND destination = w.Page();
+    EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    EXPECT_EQ(WindowText(w.sheet), "Choose destination folder");
+    EXPECT_EQ(ControlText(destination, IDC_SERVER_SETUP_TEXT),
+              "Select the folder where you would like Velmora to be installed. Click Next to continue.");
+    EXPECT_EQ(ControlText(destination, IDC_BROWSE), "Browse...");
+    Screenshot("3-destination");
+    SetControlText(destination, IDC_TARGET_DIR, ToWindowsPath(BuildDir()));
+    w.Press(kNextButton);
+
+    ASSERT_TRUE(w.WaitForPage(IDD_FINISH_PAGE));
+    HWND finish = w.Page();
+    EXPECT_EQ(w.SettledButtons(kBackAndFinish), kBackAndFinish);
+    EXPECT_EQ(WindowText(w.sheet), "Finish");
+    EXPECT_EQ(ControlText(finish, IDC_FINISH_TEXT), "Click Finish to install Velmora and exit setup program.");
+    EXPECT_EQ(ControlText(finish, IDC_LAUNCH), "Launch Velmora");
+    EXPECT_FALSE(IsChecked(finish, IDC_LAUNCH));
+    Screenshot("4-finish");
+
+    // Back from the finish page: the destination page with Back and Next, its text kept.
+    w.Press(kBackButton);
+    ASSERT_TRUE(w.WaitForPage(IDD_SERVER_SETUP_PAGE));
+    EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    EXPECT_EQ(ControlText(w.Page(), IDC_TARGET_DIR), ToWindowsPath(BuildDir()));
+
+    w.CancelWithYes();
+}
+
+TEST(SetupWizard, CancelAsksAndNoKeepsThePageAsItWas)
+{
+    Wizard w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_NO_FATAL_FAILURE(w.AdvanceToTickedLicence());
+    HWND licence = w.Page();
+
+    for (int round = 0; round < 2; ++round) {
+        PressButton(w.sheet, IDCANCEL);
+        HWND box = w.process.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(MessageBoxText(box), "Setup is not complete. Exit setup?");
+        EXPECT_EQ(WindowText(box), "setup");
+        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+        EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+        GuiProcess::Answer(box, IDNO);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+        // Still on the licence page, box ticked, Back and Next usable.
+        EXPECT_TRUE(w.process.IsRunning());
+        EXPECT_EQ(w.PageTemplate(), IDD_LICENSE_PAGE);
+        EXPECT_TRUE(IsChecked(licence, IDC_AGREE));
+        EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    }
+    w.CancelWithYes();
+}
+
+TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
+{
+    std::string scratch = MakeScratchDir("setup_wizard_next");
+    std::string scratchWin = ToWindowsPath(scratch);
+    WriteFileBytes(scratch + "/file", "x");
+
+    Wizard w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_NO_FATAL_FAILURE(w.AdvanceToTickedLicence());
+    w.Press(kNextButton);
+    ASSERT_TRUE(w.WaitForPage(IDD_SERVER_SETUP_PAGE));
+    HWND page = w.Page();
+
+    char programFiles[MAX_PATH] = "";
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));
+    EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), std::string(programFiles) + "\\Velmora");
+
+    struct Case {
+        std::string typed;
+        bool passes;
+        std::string mustNotExist; // Linux path that the check must not leave behind
+    };
+    const Case cases[] = {
+        {scratchWin, true, ""},                                             // existing folder
+        {scratchWin + "\\", true, ""},                                      // trailing backslash
+        {scratchWin + "\\New", true, scratch + "/New"},                     // creatable last level
+        {scratchWin + "\\New\\", true, scratch + "/New"},
+        {scratchWin + "\\file", true, ""},                                  // last level is a file
+        {scratchWin + "\\A\\B", false, scratch + "/A"},                     // missing middle level
+        {scratchWin + "\\file\\B", false, ""},                              // a file in the middle
+        {"\\velmora-probe", false, ""},                                     // leading backslash
+        {"\\\\server\\share\\Velmora", false, ""},                          // network path
+        {"Q:\\Velmora", false, ""},                                         // no such drive
+        {"", true, ""},                                                     // empty passes
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("folder \"" + c.typed + "\"");
+        SetControlText(page, IDC_TARGET_DIR, c.typed);
+        w.Press(kNextButton);
+        if (c.passes) {
+            ASSERT_TRUE(w.WaitForPage(IDD_FINISH_PAGE));
+            w.SettledButtons(kBackAndFinish);
+            w.Press(kBackButton);
+            ASSERT_TRUE(w.WaitForPage(IDD_SERVER_SETUP_PAGE));
+            EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+        } else {
+            HWND box = w.process.WaitForMessageBox();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(MessageBoxText(box), "Can't create target directory.");
+            EXPECT_EQ(WindowText(box), "setup");
+            EXPECT_NE(GetDlgItem(box, IDOK), nullptr);
+            EXPECT_EQ(GetDlgItem(box, IDCANCEL), nullptr);
+            GuiProcess::Answer(box, IDOK);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+            EXPECT_EQ(w.PageTemplate(), IDD_SERVER_SETUP_PAGE);
+        }
+        EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), c.typed);
+        if (!c.mustNotExist.empty()) {
+            EXPECT_FALSE(LinuxPathExists(c.mustNotExist));
+        }
+    }
+    // Nothing but the file the test made is left in the scratch folder.
+    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(scratch)).output, "file\n");
+    w.CancelWithYes();
+}
