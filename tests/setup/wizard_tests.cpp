@@ -113,6 +113,14 @@ public:
         ASSERT_EQ(SettledButtons({true, true, false}), (Buttons{true, true, false}));
     }
 
+    // From the start to the destination-folder page.
+    void AdvanceToDestination()
+    {
+        ASSERT_NO_FATAL_FAILURE(AdvanceToTickedLicence());
+        Press(kNextButton);
+        ASSERT_TRUE(WaitForPage(IDD_SERVER_SETUP_PAGE));
+    }
+
     // Cancel, the cancel question, and Yes: the program must end.
     void CancelWithYes()
     {
@@ -263,14 +271,22 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
 
     Wizard w;
     ASSERT_TRUE(w.Start());
-    ASSERT_NO_FATAL_FAILURE(w.AdvanceToTickedLicence());
-    w.Press(kNextButton);
-    ASSERT_TRUE(w.WaitForPage(IDD_SERVER_SETUP_PAGE));
+    ASSERT_NO_FATAL_FAILURE(w.AdvanceToDestination());
     HWND page = w.Page();
 
     char programFiles[MAX_PATH] = "";
     ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, programFiles, CSIDL_PROGRAM_FILES, FALSE));
-    EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), std::string(programFiles) + "\\Velmora");
+    std::string byDefault = std::string(programFiles) + "\\Velmora";
+    EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), byDefault);
+    // C: of the prefix, where the default lies.
+    std::string driveC = BuildDir() + "/wineprefix/drive_c";
+    ASSERT_EQ(byDefault.compare(0, 3, "C:\\"), 0);
+    std::string byDefaultLinux = driveC + "/" + byDefault.substr(3);
+    for (char& ch : byDefaultLinux)
+        ch = ch == '\\' ? '/' : ch;
+    // An earlier installation into this prefix (a manual run) may have made it.
+    if (LinuxPathExists(byDefaultLinux))
+        byDefaultLinux.clear();
 
     struct Case {
         std::string typed;
@@ -278,6 +294,7 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
         std::string mustNotExist; // Linux path that the check must not leave behind
     };
     const Case cases[] = {
+        {byDefault, true, byDefaultLinux},                                  // the default
         {scratchWin, true, ""},                                             // existing folder
         {scratchWin + "\\", true, ""},                                      // trailing backslash
         {scratchWin + "\\New", true, scratch + "/New"},                     // creatable last level
@@ -318,5 +335,51 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
     }
     // Nothing but the file the test made is left in the scratch folder.
     EXPECT_EQ(RunCommand("ls -A " + ShellQuote(scratch)).output, "file\n");
+    w.CancelWithYes();
+}
+
+TEST(SetupWizard, BrowseOffersTheFolderBrowserAndAppendsTheProductFolder)
+{
+    Wizard w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_NO_FATAL_FAILURE(w.AdvanceToDestination());
+    HWND page = w.Page();
+    SetControlText(page, IDC_TARGET_DIR, "C:\\Before");
+
+    auto isBrowser = [](HWND window) {
+        return FindWindowExA(window, nullptr, "SysTreeView32", nullptr) != nullptr;
+    };
+    PressButton(page, IDC_BROWSE);
+    HWND browser = w.process.WaitForWindow("", 20000, isBrowser);
+    ASSERT_NE(browser, nullptr);
+    EXPECT_NE(FindWindowExA(browser, nullptr, "Static", "Destination folder"), nullptr);
+    Screenshot("5-browser");
+    GuiProcess::Answer(browser, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
+    EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), "C:\\Before");
+
+    // OK on the folder the browser starts with: the desktop folder.
+    PressButton(page, IDC_BROWSE);
+    browser = w.process.WaitForWindow("", 20000, isBrowser);
+    ASSERT_NE(browser, nullptr);
+    GuiProcess::Answer(browser, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
+    char desktop[MAX_PATH] = "";
+    ASSERT_TRUE(SHGetSpecialFolderPathA(nullptr, desktop, CSIDL_DESKTOPDIRECTORY, FALSE));
+    EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), std::string(desktop) + "\\Velmora");
+
+    // A drive root (the first item under the desktop: Wine's "/", drive Z:)
+    // gets the product folder with a single backslash between.
+    PressButton(page, IDC_BROWSE);
+    browser = w.process.WaitForWindow("", 20000, isBrowser);
+    ASSERT_NE(browser, nullptr);
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    LRESULT top = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    LRESULT drive = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, top);
+    ASSERT_NE(drive, 0);
+    SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, drive);
+    GuiProcess::Answer(browser, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
+    EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), "Z:\\Velmora");
     w.CancelWithYes();
 }
