@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   wine64 wine64-tools libwine-dev
-  xvfb xauth imagemagick xdotool
+  xvfb xauth imagemagick xdotool x11-utils
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libavcodec-extra ffmpeg
   libgtest-dev cmake ninja-build g++ pkg-config fp-utils libchm-bin python3

@@ -99,6 +99,33 @@ std::string MessageBoxText(HWND box)
     return "";
 }
 
+HWND FocusOf(DWORD threadId)
+{
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    return GetGUIThreadInfo(threadId, &info) ? info.hwndFocus : nullptr;
+}
+
+HWND FileChooserNameBox(HWND chooser)
+{
+    if (ClassName(chooser) != "#32770")
+        return nullptr;
+    // Wine names the box edt1; Windows uses the combo box cmb13.
+    for (int id : {0x480, 0x47c}) {
+        if (HWND box = GetDlgItem(chooser, id))
+            return box;
+    }
+    return nullptr;
+}
+
+void ChooseFile(HWND chooser, const std::string& path)
+{
+    HWND box = FileChooserNameBox(chooser);
+    SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
+                 reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDOK)));
+}
+
 GuiProcess::~GuiProcess()
 {
     Kill();

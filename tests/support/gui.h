@@ -33,6 +33,15 @@ std::vector<HWND> TopWindowsOf(DWORD processId);
 // window is not a message box.
 std::string MessageBoxText(HWND box);
 
+// The window that has the keyboard focus in a thread, or NULL.
+HWND FocusOf(DWORD threadId);
+
+// The file-name box of a common file chooser (open or save), or NULL when the
+// window is not one.
+HWND FileChooserNameBox(HWND chooser);
+// Types a path into a file chooser's name box and presses its OK button.
+void ChooseFile(HWND chooser, const std::string& path);
+
 class GuiProcess {
 public:
     GuiProcess() = default;
@@ -44,6 +53,7 @@ public:
     bool Start(const std::string& windowsExePath, const std::string& arguments = "",
                const std::string& workingFolder = "");
     DWORD Id() const { return info_.dwProcessId; }
+    DWORD ThreadId() const { return info_.dwThreadId; }
     HANDLE Handle() const { return info_.hProcess; }
 
     // A visible top-level window of the process whose title equals `title`

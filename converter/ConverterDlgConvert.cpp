@@ -1,0 +1,147 @@
+// Convert: checks the files, hands the settings to the engine's worker thread,
+// and follows its progress and completion messages.
+#include "ConverterDlg.h"
+
+#include "ConversionJob.h"
+#include "ConverterApp.h"
+#include "ConverterText.h"
+#include "FileSize.h"
+
+WCHAR inputPathText[MAX_PATH];
+WCHAR outputPathText[MAX_PATH];
+
+static const TCHAR kPathTooLong[] = _T("The path is too long.");
+static const TCHAR kOutputIsInput[] = _T("The output file cannot be the input file.");
+
+int CConverterDlg::ReadNumber(CWnd& control)
+{
+    WCHAR text[256] = {0};
+    control.GetWindowText(text, 255);
+    return ParseNumber(text);
+}
+
+// Reads a path field into its 260-unit buffer; false when the field is longer.
+static bool ReadPathField(CWnd& edit, WCHAR* buffer)
+{
+    buffer[0] = 0;
+    if (edit.GetWindowTextLength() >= MAX_PATH)
+        return false;
+    edit.GetWindowText(buffer, MAX_PATH);
+    return true;
+}
+
+// True when both paths name one existing file (by its identity on disk, so
+// another spelling of the same path is recognised too).
+static bool IsSameFile(const WCHAR* first, const WCHAR* second)
+{
+    const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    HANDLE a = CreateFileW(first, 0, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    HANDLE b = CreateFileW(second, 0, share, NULL, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, NULL);
+    bool same = false;
+    if (a != INVALID_HANDLE_VALUE && b != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION ia, ib;
+        if (GetFileInformationByHandle(a, &ia) && GetFileInformationByHandle(b, &ib))
+            same = ia.dwVolumeSerialNumber == ib.dwVolumeSerialNumber
+                && ia.nFileIndexHigh == ib.nFileIndexHigh && ia.nFileIndexLow == ib.nFileIndexLow;
+    }
+    if (!same && b != INVALID_HANDLE_VALUE) {
+        WCHAR fullA[MAX_PATH * 2], fullB[MAX_PATH * 2];
+        DWORD la = GetFullPathNameW(first, MAX_PATH * 2, fullA, NULL);
+        DWORD lb = GetFullPathNameW(second, MAX_PATH * 2, fullB, NULL);
+        same = la > 0 && la < MAX_PATH * 2 && lb > 0 && lb < MAX_PATH * 2
+            && lstrcmpiW(fullA, fullB) == 0;
+    }
+    if (a != INVALID_HANDLE_VALUE)
+        CloseHandle(a);
+    if (b != INVALID_HANDLE_VALUE)
+        CloseHandle(b);
+    return same;
+}
+
+// Refuses paths that the engine could not be given whole, and an output that
+// would overwrite the input while it is being read.
+static bool CheckPaths(const WCHAR* input, const WCHAR* output)
+{
+    char scratch[MAX_PATH];
+    if (!ToAnsiPath(input, scratch) || !ToAnsiPath(output, scratch)) {
+        AfxMessageBox(kPathTooLong, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    if (IsSameFile(input, output)) {
+        AfxMessageBox(kOutputIsInput, MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    return true;
+}
+
+void CConverterDlg::OnConvert()
+{
+    // One conversion at a time: a click that reaches a disabled Convert counts for nothing.
+    if (!m_buttonConvert.IsWindowEnabled())
+        return;
+    bool inputFits = ReadPathField(m_editInput, inputPathText);
+    bool outputFits = ReadPathField(m_editOutput, outputPathText);
+    // A missing, unreadable or empty input file: nothing to do.
+    if (inputFits && GetFileSize64(inputPathText) <= 0)
+        return;
+    if (!inputFits || !outputFits) {
+        AfxMessageBox(kPathTooLong, MB_OK | MB_ICONEXCLAMATION);
+        return;
+    }
+    if (!CheckPaths(inputPathText, outputPathText))
+        return;
+    if (GetFileSize64(outputPathText) > 0
+        && AfxMessageBox(theApp.GetText(_T("FileExists")), MB_YESNO | MB_ICONQUESTION) != IDYES)
+        return;
+
+    m_buttonConvert.EnableWindow(FALSE);
+
+    // The fields may have changed while the question was open: read them again
+    // and check once more before the engine gets them.
+    ConversionSettings& settings = g_conversionSettings;
+    settings.notifyWindow = m_hWnd;
+    bool ok = ReadPathField(m_editInput, inputPathText) && ReadPathField(m_editOutput, outputPathText);
+    ok = ok && GetFileSize64(inputPathText) > 0 && CheckPaths(inputPathText, outputPathText);
+    ok = ok && ToAnsiPath(inputPathText, settings.inputPath)
+        && ToAnsiPath(outputPathText, settings.outputPath);
+    if (!ok) {
+        m_buttonConvert.EnableWindow(TRUE);
+        return;
+    }
+    settings.videoCodec = m_comboCodec.GetCurSel() == 0 ? VIDEO_CODEC_MPEG4 : VIDEO_CODEC_H263;
+    settings.videoBitRate = ReadNumber(m_editVideoBitRate);
+    settings.frameRate = 0;
+    int rateItem = m_comboFrameRate.GetCurSel();
+    if (rateItem != CB_ERR) {
+        CString rateText;
+        m_comboFrameRate.GetLBText(rateItem, rateText);
+        settings.frameRate = ParseNumber(rateText.Left(254));
+    }
+    settings.width = ReadNumber(m_editWidth);
+    settings.height = ReadNumber(m_editHeight);
+    settings.audioBitRate = ReadNumber(m_editAudioBitRate);
+
+    HANDLE worker = CreateThread(NULL, 0, ConversionThreadMain, &settings, 0, NULL);
+    if (worker == NULL) {
+        // Without a worker no completion message would come to enable Convert.
+        m_buttonConvert.EnableWindow(TRUE);
+        return;
+    }
+    CloseHandle(worker);
+    m_progress.SetPos(0);
+}
+
+LRESULT CConverterDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
+{
+    switch (message) {
+    case WM_CONVERT_PROGRESS:
+        m_progress.SetPos((int)wParam);
+        return 0;
+    case WM_CONVERT_DONE:
+        AfxMessageBox(theApp.GetText(_T("ConversionComplete")), MB_OK);
+        m_progress.SetPos(0);
+        m_buttonConvert.EnableWindow(TRUE);
+        return 0;
+    }
+    return CDialog::DefWindowProc(message, wParam, lParam);
+}

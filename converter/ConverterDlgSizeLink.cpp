@@ -1,0 +1,13 @@
+#include "ConverterDlg.h"
+
+void CConverterDlg::OnProportional()
+{
+}
+
+void CConverterDlg::OnChangeWidth()
+{
+}
+
+void CConverterDlg::OnChangeHeight()
+{
+}

@@ -1,0 +1,17 @@
+// Text helpers of the converter's dialog: number fields, paths for the engine
+// and the splitting of an output path for its chooser.
+#pragma once
+#include "ClassLib.h"
+
+// The number at the start of a text, read in the ANSI code page: optional white
+// space and sign, then decimal digits; anything else reads as 0. Values outside
+// the 32-bit range stop at its nearest end.
+int ParseNumber(const WCHAR* text);
+
+// Converts a path to the ANSI code page into a field of 260 bytes. Returns
+// false, with the field empty, when the converted path does not fit.
+bool ToAnsiPath(const WCHAR* path, char* field);
+
+// Splits a path at its last backslash into the folder (with the backslash) and
+// the name; without a backslash, a path with a "." is a name, else a folder.
+void SplitPath(const CString& path, CString& folder, CString& name);

@@ -1,0 +1,134 @@
+#include "TextTable.h"
+
+#include <vector>
+
+#include "FileSize.h"
+
+CTextTable::CTextTable()
+    : m_mapTexts(10)
+{
+}
+
+CTextTable::~CTextTable()
+{
+}
+
+void CTextTable::SetAppDir()
+{
+    m_strAppDir.Empty();
+    WCHAR path[MAX_PATH];
+    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
+    if (length == 0)
+        return;
+    std::vector<WCHAR> longPath;
+    const WCHAR* full = path;
+    if (length >= MAX_PATH) {
+        // The path did not fit: read it again into a buffer of the longest path.
+        longPath.resize(32768);
+        length = GetModuleFileNameW(NULL, longPath.data(), (DWORD)longPath.size());
+        if (length == 0 || length >= longPath.size())
+            return;
+        full = longPath.data();
+    }
+    int lastSlash = -1;
+    for (DWORD i = 0; i < length; ++i) {
+        if (full[i] == '\\')
+            lastSlash = (int)i;
+    }
+    if (lastSlash >= 0)
+        m_strAppDir = CString(full, lastSlash + 1);
+}
+
+int ReadTextFile(CString& text, const CString& path, BOOL dropFirstUnit)
+{
+    if (GetFileSize64(path) <= 0)
+        return -1;
+    CFile file;
+    if (!file.Open(path, CFile::modeRead, NULL))
+        return -1;
+
+    // Read in pieces until a short read; a read error ends the data there.
+    const UINT pieceSize = 32767;
+    std::vector<BYTE> bytes;
+    for (;;) {
+        size_t used = bytes.size();
+        bytes.resize(used + pieceSize);
+        UINT got = file.Read(bytes.data() + used, pieceSize);
+        if (got > pieceSize)
+            got = 0;
+        bytes.resize(used + got);
+        if (got < pieceSize)
+            break;
+    }
+
+    // Little-endian code units; an odd last byte is a unit with a zero high byte.
+    std::vector<WCHAR> units;
+    units.reserve(bytes.size() / 2 + 2);
+    for (size_t i = 0; i < bytes.size(); i += 2) {
+        WCHAR unit = bytes[i];
+        if (i + 1 < bytes.size())
+            unit |= (WCHAR)(bytes[i + 1] << 8);
+        if (unit == 0)
+            break;
+        units.push_back(unit);
+    }
+    size_t first = (dropFirstUnit && !units.empty()) ? 1 : 0;
+    int length = (int)(units.size() - first);
+    units.push_back(0);
+    text = CString(units.data() + first, length);
+    file.Close();
+    return length;
+}
+
+void CTextTable::Load()
+{
+    CString rest;
+    ReadTextFile(rest, m_strAppDir + _T("app.dat"), TRUE);
+
+    const TCHAR* text = rest;
+    const int length = rest.GetLength();
+    int pos = 0;     // start of the unread rest
+    int nextEq = -1; // first "=" at or after pos, once looked for
+    for (;;) {
+        int lineEnd = length;
+        int restStart = length;
+        for (int i = pos; i + 1 < length; ++i) {
+            if (text[i] == '\r' && text[i + 1] == '\n') {
+                lineEnd = i;
+                restStart = i + 2;
+                break;
+            }
+        }
+        int eq = -1;
+        for (int i = pos; i < lineEnd; ++i) {
+            if (text[i] == '=') {
+                eq = i;
+                break;
+            }
+        }
+        if (eq > pos)
+            m_mapTexts.SetAt(CString(text + pos, eq - pos), CString(text + eq + 1, lineEnd - eq - 1));
+        pos = restStart;
+
+        // Go on only while the rest holds an "=" that does not start it.
+        if (nextEq < pos) {
+            nextEq = length;
+            for (int i = pos; i < length; ++i) {
+                if (text[i] == '=') {
+                    nextEq = i;
+                    break;
+                }
+            }
+        }
+        if (nextEq >= length || nextEq == pos)
+            break;
+    }
+}
+
+CString CTextTable::GetText(CString key) const
+{
+    CString text;
+    if (m_mapTexts.Lookup(key, text))
+        return text;
+    return key;
+}

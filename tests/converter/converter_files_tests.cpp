@@ -1,0 +1,122 @@
+// The dialog's file handling before any conversion: Open and Browse with their
+// choosers, the proposed output name, and Convert refusing what it cannot do.
+#include "gtest_win.h"
+
+#include <fstream>
+#include <string>
+
+#include "velmora_app.h"
+
+using namespace velmoratest;
+
+namespace {
+
+const char kOutputIsInput[] = "The output file cannot be the input file.";
+
+class ConverterFiles : public ConverterSession {};
+
+} // namespace
+
+TEST_F(ConverterFiles, ConvertWithoutUsableInputDoesNothing)
+{
+    WriteFileBytes(dir_ + "/empty.avi", "");
+    const struct {
+        const char* name;
+        std::string input;
+    } cases[] = {
+        {"empty field", ""},
+        {"missing file", dir_ + "/missing.avi"},
+        {"0-byte file", dir_ + "/empty.avi"},
+        {"folder", dir_},
+    };
+    for (const auto& c : cases) {
+        TypePaths(c.input, dir_ + "/out.3gp");
+        PressButton(dlg_, IDC_CONVERT);
+        EXPECT_TRUE(NoMessageBoxFor(app_, 1500)) << c.name;
+        EXPECT_TRUE(IsEnabled(dlg_, IDC_CONVERT)) << c.name;
+        EXPECT_EQ(ProgressPos(dlg_), 0) << c.name;
+        EXPECT_FALSE(std::ifstream(dir_ + "/out.3gp").good()) << c.name;
+    }
+}
+
+TEST_F(ConverterFiles, OutputNamingItsOwnInputIsRefused)
+{
+    std::string input = Input("clip.avi");
+    std::string original = ReadFileBytes(input);
+    std::string win = ToWindowsPath(input);
+    std::string otherSpelling = ToWindowsPath(dir_) + "\\.\\CLIP.avi";
+    for (const std::string& output : {win, otherSpelling}) {
+        SetControlText(dlg_, IDC_INPUT, win);
+        SetControlText(dlg_, IDC_OUTPUT, output);
+        PressButton(dlg_, IDC_CONVERT);
+        HWND box = app_.WaitForMessageBox(kOutputIsInput);
+        ASSERT_NE(box, nullptr) << output;
+        GuiProcess::Answer(box, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+        EXPECT_TRUE(NoMessageBoxFor(app_, 1500));
+        EXPECT_TRUE(IsEnabled(dlg_, IDC_CONVERT));
+        EXPECT_EQ(ReadFileBytes(input), original);
+    }
+}
+
+TEST_F(ConverterFiles, ProposedNamesSkipTakenOnes)
+{
+    std::string clip = Input("clip.avi");
+    WriteFileBytes(dir_ + "/clip.3gp", "x");
+    WriteFileBytes(dir_ + "/clip1.3gp", "");
+    OpenWithChooser(clip);
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/clip2.3gp"));
+
+    // A 3GP input is not proposed as its own output.
+    OpenWithChooser(dir_ + "/clip.3gp");
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/clip2.3gp"));
+
+    // A "." in a folder name counts when the file has none; picking an input
+    // replaces what was typed.
+    RunCommand("mkdir -p " + ShellQuote(dir_ + "/my.videos"));
+    WriteFileBytes(dir_ + "/my.videos/clip", "data");
+    SetControlText(dlg_, IDC_OUTPUT, "typed by hand");
+    OpenWithChooser(dir_ + "/my.videos/clip");
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/my.3gp"));
+
+    // Cancel changes nothing.
+    PressButton(dlg_, IDC_OPEN);
+    HWND chooser = WaitForFileChooser(app_);
+    ASSERT_NE(chooser, nullptr);
+    PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+    EXPECT_EQ(ControlText(dlg_, IDC_INPUT), ToWindowsPath(dir_ + "/my.videos/clip"));
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/my.3gp"));
+}
+
+TEST_F(ConverterFiles, BrowseStartsFromTheOutputField)
+{
+    const struct {
+        std::string field;
+        const char* nameBox;
+    } cases[] = {
+        {"", "*.3gp"},
+        {ToWindowsPath(dir_) + "\\", "*.3gp"},
+        {ToWindowsPath(dir_) + "\\a.3gp", "a.3gp"},
+    };
+    for (const auto& c : cases) {
+        SetControlText(dlg_, IDC_OUTPUT, c.field);
+        PressButton(dlg_, IDC_BROWSE);
+        HWND chooser = WaitForFileChooser(app_);
+        ASSERT_NE(chooser, nullptr);
+        EXPECT_EQ(WindowText(chooser), "Select Output");
+        EXPECT_EQ(WindowText(FileChooserNameBox(chooser)), c.nameBox) << c.field;
+        PostMessageA(chooser, WM_COMMAND, IDCANCEL, 0);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+        EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), c.field);
+    }
+
+    // A name typed without extension is taken as typed.
+    PressButton(dlg_, IDC_BROWSE);
+    HWND chooser = WaitForFileChooser(app_);
+    ASSERT_NE(chooser, nullptr);
+    ChooseFile(chooser, ToWindowsPath(dir_ + "/phone"));
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/phone"));
+}
+

@@ -1,0 +1,91 @@
+// Number fields, paths handed to the engine and the output chooser's split.
+#include "gtest_win.h"
+// GoogleTest has brought the C library's wctype_t; keep tchar.h from declaring its own.
+#define _WCTYPE_T_DEFINED
+
+#include <string>
+#include <vector>
+
+#include "ConverterText.h"
+
+namespace {
+
+CString Wide(const std::string& ascii)
+{
+    CString text;
+    for (char c : ascii)
+        text += (TCHAR)(unsigned char)c;
+    return text;
+}
+
+std::string Narrow(const CString& text)
+{
+    std::string out;
+    for (int i = 0; i < text.GetLength(); ++i)
+        out += (char)text[i];
+    return out;
+}
+
+} // namespace
+
+TEST(ConverterText, NumbersReadAsTheFieldsShowThem)
+{
+    const struct {
+        const char* text;
+        int value;
+    } cases[] = {
+        {"320", 320},          {" 320", 320},      {"320abc", 320},   {"abc", 0},
+        {"-176", -176},        {"+64", 64},        {"", 0},           {"\t 15", 15},
+        {"3 20", 3},           {"- 5", 0},         {"0x10", 0},       {"2147483647", 2147483647},
+        {"99999999999", 2147483647}, {"-99999999999", -2147483647 - 1},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ParseNumber(Wide(c.text)), c.value) << "\"" << c.text << "\"";
+}
+
+TEST(ConverterText, OnlyTheFirst254CharactersOfANumberCount)
+{
+    std::string text(250, ' ');
+    EXPECT_EQ(ParseNumber(Wide(text + "12")), 12);
+}
+
+TEST(ConverterText, PathsFitTheEnginesFieldOrAreRefused)
+{
+    char field[MAX_PATH + 8];
+    memset(field, 'x', sizeof field);
+    std::string fits = "C:\\" + std::string(MAX_PATH - 1 - 3, 'a'); // 259 characters
+    ASSERT_TRUE(ToAnsiPath(Wide(fits), field));
+    EXPECT_EQ(std::string(field), fits);
+    EXPECT_EQ(field[MAX_PATH], 'x'); // nothing written past the field
+
+    memset(field, 'x', sizeof field);
+    EXPECT_FALSE(ToAnsiPath(Wide(fits + "b"), field));
+    EXPECT_EQ(field[0], '\0');
+    EXPECT_EQ(field[MAX_PATH], 'x');
+
+    ASSERT_TRUE(ToAnsiPath(Wide(""), field));
+    EXPECT_EQ(std::string(field), "");
+}
+
+TEST(ConverterText, SplitPathForTheOutputChooser)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+        const char* name;
+    } cases[] = {
+        {"", "", ""},
+        {"C:\\out\\", "C:\\out\\", ""},
+        {"C:\\out\\a.3gp", "C:\\out\\", "a.3gp"},
+        {"a.3gp", "", "a.3gp"},
+        {"C:", "C:", ""},
+        {"C:/out/a.3gp", "", "C:/out/a.3gp"},
+        {"C:\\my.dir\\clip", "C:\\my.dir\\", "clip"},
+    };
+    for (const auto& c : cases) {
+        CString folder = Wide("old"), name = Wide("old");
+        SplitPath(Wide(c.path), folder, name);
+        EXPECT_EQ(Narrow(folder), c.folder) << c.path;
+        EXPECT_EQ(Narrow(name), c.name) << c.path;
+    }
+}
