@@ -43,8 +43,9 @@ int ReadTextFile(CString& text, const CString& path, BOOL dropFirstUnit)
 {
     if (GetFileSize64(path) <= 0)
         return -1;
+    // Shared for reading, so that converters started together all get their texts.
     CFile file;
-    if (!file.Open(path, CFile::modeRead, NULL))
+    if (!file.Open(path, CFile::modeRead | CFile::shareDenyWrite, NULL))
         return -1;
 
     // Read in pieces until a short read; a read error ends the data there.

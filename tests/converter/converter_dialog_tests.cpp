@@ -79,7 +79,14 @@ TEST(ConverterDialog, StartsWithItsTextsAndDefaults)
     EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, TRUE, 0), 0);
     EXPECT_EQ(SendMessageA(bar, PBM_GETRANGE, FALSE, 0), 100);
     EXPECT_TRUE(IsEnabled(dlg, IDC_CONVERT));
-    EXPECT_EQ(FocusOf(app.ThreadId()), GetDlgItem(dlg, IDC_INPUT));
+    // The input field has the focus whenever the dialog is active (other
+    // programs on the display may have taken the activation meanwhile).
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            SetForegroundWindow(dlg);
+            return FocusOf(app.ThreadId()) == GetDlgItem(dlg, IDC_INPUT);
+        },
+        10000));
 
     // The program's icon is the window's icon.
     EXPECT_NE(X11IconProperty(dlg).find("_NET_WM_ICON(CARDINAL) = "), std::string::npos);

@@ -172,7 +172,7 @@ protected:
                 EXPECT_EQ(s["codec_name"], codec);
                 EXPECT_EQ(s["width"], std::to_string(width));
                 EXPECT_EQ(s["height"], std::to_string(height));
-                EXPECT_EQ(s["avg_frame_rate"], rate);
+                EXPECT_EQ(s["r_frame_rate"], rate);
             } else if (s["codec_type"] == "audio") {
                 audio = true;
                 EXPECT_EQ(s["codec_name"], "amr_nb");

@@ -1,0 +1,138 @@
+// A user converting files from the dialog: Convert, the overwrite question,
+// progress, completion, the 3GP files written, and closing mid-way.
+#include "gtest_win.h"
+
+#include <fstream>
+#include <string>
+
+#include "velmora_app.h"
+
+using namespace velmoratest;
+
+namespace {
+
+const char kOverwrite[] = "Target file exists. Overwrite?";
+
+class ConverterConvert : public ConverterSession {};
+
+} // namespace
+
+TEST_F(ConverterConvert, MainRoadTwoConversionsInOneRun)
+{
+    std::string clip = Input("clip.avi");
+    std::string other = Input("other.mov");
+
+    // Open proposes base.3gp beside the input.
+    OpenWithChooser(clip);
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/clip.3gp"));
+
+    // MPEG-4, 12 frames per second, 352 x 288.
+    Unlink();
+    SelectItem(dlg_, IDC_FRAMERATE, 2);
+    SetControlText(dlg_, IDC_WIDTH, "352");
+    SetControlText(dlg_, IDC_HEIGHT, "288");
+    ConvertToCompletion();
+    Expect3gp(dir_ + "/clip.3gp", "mpeg4", 352, 288, "12/1");
+
+    // The same input again: its first name is taken now.
+    OpenWithChooser(clip);
+    EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/clip1.3gp"));
+
+    // Second conversion in the same run, paths typed: H.263, 8 fps, 128 x 96.
+    TypePaths(other, dir_ + "/typed.3gp");
+    SelectItem(dlg_, IDC_CODEC, 1);
+    SelectItem(dlg_, IDC_FRAMERATE, 0);
+    SetControlText(dlg_, IDC_WIDTH, "128");
+    SetControlText(dlg_, IDC_HEIGHT, "96");
+    ConvertToCompletion();
+    Expect3gp(dir_ + "/typed.3gp", "h263", 128, 96, "8/1");
+    EXPECT_FALSE(std::ifstream(dir_ + "/clip1.3gp").good());
+
+    // Number fields read their leading number: " 320" and "240abc".
+    TypePaths(clip, dir_ + "/numbers.3gp");
+    SelectItem(dlg_, IDC_CODEC, 0);
+    SelectItem(dlg_, IDC_FRAMERATE, 3);
+    SetControlText(dlg_, IDC_WIDTH, " 320");
+    SetControlText(dlg_, IDC_HEIGHT, "240abc");
+    ConvertToCompletion();
+    Expect3gp(dir_ + "/numbers.3gp", "mpeg4", 320, 240, "15/1");
+}
+
+TEST_F(ConverterConvert, ProgressBarMovesAndConvertStaysDisabled)
+{
+    std::string input = Input("long.avi");
+    TypePaths(input, dir_ + "/long.3gp");
+    // A quick second press finds Convert disabled and starts nothing more.
+    PressButton(dlg_, IDC_CONVERT);
+    PressButton(dlg_, IDC_CONVERT);
+    int lastSeen = 0;
+    bool moved = WaitUntil(
+        [&] {
+            int pos = ProgressPos(dlg_);
+            if (pos > 0 && lastSeen > 0 && pos > lastSeen)
+                return true;
+            if (pos > 0)
+                lastSeen = pos;
+            return false;
+        },
+        120000);
+    EXPECT_TRUE(moved);
+    EXPECT_FALSE(IsEnabled(dlg_, IDC_CONVERT));
+    HWND box = app_.WaitForMessageBox(kComplete, 300000);
+    ASSERT_NE(box, nullptr);
+    GuiProcess::Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
+    EXPECT_TRUE(NoMessageBoxFor(app_, 3000));
+    EXPECT_TRUE(Probe(dir_ + "/long.3gp").ok);
+}
+
+TEST_F(ConverterConvert, OverwriteQuestionOnlyForAFileWithContent)
+{
+    std::string input = Input("clip.avi");
+
+    // Content: the question; No changes nothing.
+    WriteFileBytes(dir_ + "/full.3gp", "keep me");
+    TypePaths(input, dir_ + "/full.3gp");
+    PressButton(dlg_, IDC_CONVERT);
+    HWND box = app_.WaitForMessageBox(kOverwrite);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), "Velmora");
+    GuiProcess::Answer(box, IDNO);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+    EXPECT_TRUE(NoMessageBoxFor(app_, 2000));
+    EXPECT_EQ(ReadFileBytes(dir_ + "/full.3gp"), "keep me");
+    EXPECT_TRUE(IsEnabled(dlg_, IDC_CONVERT));
+
+    // Yes replaces it.
+    PressButton(dlg_, IDC_CONVERT);
+    box = app_.WaitForMessageBox(kOverwrite);
+    ASSERT_NE(box, nullptr);
+    GuiProcess::Answer(box, IDYES);
+    box = app_.WaitForMessageBox(kComplete, 120000);
+    ASSERT_NE(box, nullptr);
+    GuiProcess::Answer(box, IDOK);
+    EXPECT_TRUE(Probe(dir_ + "/full.3gp").ok);
+
+    // An empty file is overwritten without a question.
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
+    WriteFileBytes(dir_ + "/empty.3gp", "");
+    TypePaths(input, dir_ + "/empty.3gp");
+    ConvertToCompletion();
+    EXPECT_TRUE(Probe(dir_ + "/empty.3gp").ok);
+}
+
+TEST_F(ConverterConvert, ClosingWhileConvertingLeavesThePartialOutput)
+{
+    std::string input = Input("long.avi");
+    TypePaths(input, dir_ + "/partial.3gp");
+    PressButton(dlg_, IDC_CONVERT);
+    ASSERT_TRUE(WaitUntil([&] { return ProgressPos(dlg_) > 0; }, 120000));
+
+    PressKey(GetDlgItem(dlg_, IDC_INPUT), VK_ESCAPE);
+    HWND box = app_.WaitForMessageBox("Are you sure you want to exit?");
+    ASSERT_NE(box, nullptr);
+    GuiProcess::Answer(box, IDYES);
+    ASSERT_TRUE(app_.WaitForExit(20000));
+    EXPECT_GT(ReadFileBytes(dir_ + "/partial.3gp").size(), 0u);
+    EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(MediaFile("long.avi")));
+}
