@@ -5,7 +5,12 @@
 #include <windows.h>
 #include <commctrl.h>
 #include <prsht.h>
-#include <tchar.h>
+
+// _T() as in <tchar.h>, which is not included: Wine's copy clashes with the C
+// library's wide-character types in C++.
+#ifndef _T
+#define _T(x) TEXT(x)
+#endif
 
 // Marks message handlers in class declarations (documentation only).
 #ifndef afx_msg

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "AfxDefs.h"
-#include <string>
+#include <vector>
 
 class CString
 {
@@ -56,7 +56,14 @@ public:
     void ReleaseBuffer(int nNewLength = -1);
 
 private:
-    std::basic_string<TCHAR> m_str;
+    // The characters and a terminating NUL. Kept in a vector rather than a
+    // std::basic_string: Winelib compiles wide characters as 16-bit wchar_t,
+    // which the C++ library's own wide-string code does not handle.
+    std::vector<TCHAR> m_buf;
+
+    void Assign(LPCTSTR pch, int nLength);
+    void Append(LPCTSTR pch, int nLength);
+    static int Length(LPCTSTR psz);
 };
 
 CString operator+(const CString& s1, const CString& s2);
