@@ -210,10 +210,51 @@ TEST(ConverterDialog, HelpOpensTheHelpFileBesideTheProgram)
             return viewer != nullptr;
         },
         30000));
+    // The shell handed the viewer the full path of the program's help file.
+    std::string viewers = RunCommand("ps -eo args | grep -i 'hh.exe'").output;
+    EXPECT_NE(viewers.find("hh.exe " + ToWindowsPath(AppDir() + "/velmora.chm")), std::string::npos)
+        << viewers;
     HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, viewerId);
     if (process) {
         TerminateProcess(process, 0);
         CloseHandle(process);
+    }
+    EXPECT_TRUE(app.IsRunning());
+}
+
+TEST(ConverterDialog, HelpFileHoldsTheConverterPages)
+{
+    std::string dir = MakeScratchDir("converter-help-pages");
+    ASSERT_EQ(RunCommand("extract_chmLib " + ShellQuote(AppDir() + "/velmora.chm") + " " + ShellQuote(dir)).exitCode, 0);
+    const struct {
+        const char* page;
+        const char* text;
+    } pages[] = {
+        {"index.html", "Convert"},
+        {"dialog.html", "Proportional"},
+        {"settings.html", "H.263 accepts only these sizes"},
+        {"output.html", "holiday1.3gp"},
+        {"messages.html", "Conversion complete!"},
+        {"messages.html", "Can't open input file"},
+    };
+    for (const auto& p : pages)
+        EXPECT_NE(ReadFileBytes(dir + "/" + p.page).find(p.text), std::string::npos) << p.page;
+}
+
+TEST(ConverterDialog, TabbingThroughTheButtonsLeavesTheBarEmpty)
+{
+    // The worker's progress message shares its number with the dialog
+    // manager's default-button message; moving over push buttons must not
+    // move the bar.
+    GuiProcess app;
+    ASSERT_TRUE(app.Start(VelmoraExe()));
+    HWND dlg = WaitForMainDialog(app);
+    ASSERT_NE(dlg, nullptr);
+    for (int i = 0; i < 16; ++i) {
+        HWND focus = FocusOf(app.ThreadId());
+        PressKey(focus ? focus : GetDlgItem(dlg, IDC_INPUT), VK_TAB);
+        Sleep(50);
+        EXPECT_EQ(ProgressPos(dlg), 0) << "after " << i + 1 << " tabs";
     }
     EXPECT_TRUE(app.IsRunning());
 }
