@@ -28,8 +28,6 @@ AVFormatContext* inputContext = nullptr;
 AVFormatContext* outputContext = nullptr;
 AVCodecContext* outputEncoders[MAX_OUTPUT_STREAMS] = {};
 
-int encodeBufferSize = 262144;
-
 uint8_t* resampleBuffer = nullptr;
 uint8_t* decodedSamples = nullptr;
 unsigned int decodedSamplesSize = 0;

@@ -44,9 +44,6 @@ extern AVFormatContext* outputContext;
 enum { MAX_OUTPUT_STREAMS = 2 };
 extern AVCodecContext* outputEncoders[MAX_OUTPUT_STREAMS];
 
-// Size an encoded picture may take; raised for large outputs, never lowered.
-extern int encodeBufferSize;
-
 // Audio buffers: resampled samples (process lifetime) and decoded samples
 // as interleaved signed 16-bit (grown on demand, never shrunk).
 enum { RESAMPLE_BUFFER_SIZE = 262144 };

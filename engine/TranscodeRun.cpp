@@ -152,9 +152,6 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
         ost.scalerSourceHeight = par->height;
         ost.scalerSourceFormat = par->format;
     }
-    int64_t pictureBytes = 4LL * enc->width * enc->height;
-    if (pictureBytes > encodeBufferSize && pictureBytes <= INT32_MAX)
-        encodeBufferSize = static_cast<int>(pictureBytes);
 }
 
 void CopyMetadata(AVFormatContext* output, const AVFormatContext* input)

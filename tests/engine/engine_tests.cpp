@@ -513,6 +513,22 @@ TEST(Conversion, EverydayFilesBecome3gp)
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
                           "-c:v mpeg1video -c:a mp2 -f mpeg",
                           mpeg1));
+    // Two 2-second transport streams back to back, the second one stamped 30 s
+    // later: the output closes the gap instead of filling 30 s.
+    std::string jumpA = dir + "/a.ts", jumpB = dir + "/b.ts", jump = dir + "/jump.ts";
+    const std::string tsArgs = "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
+                               "-c:v mpeg2video -c:a mp2";
+    ASSERT_TRUE(MakeMedia(tsArgs, jumpA));
+    ASSERT_TRUE(MakeMedia(tsArgs + " -output_ts_offset 30", jumpB));
+    WriteFileBytes(jump, ReadFileBytes(jumpA) + ReadFileBytes(jumpB));
+    // 5.1 audio first, a second audio track and subtitles that feed nothing.
+    std::string multi = dir + "/multi.mkv";
+    WriteFileBytes(dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                          "-f lavfi -i sine=frequency=300:sample_rate=22050 -i " + ShellQuote(dir + "/s.srt") +
+                          " -t 2 -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a:0 aac -ac:a:0 6 -c:a:1 libmp3lame "
+                          "-ac:a:1 2 -c:s srt",
+                          multi));
     std::string truncated = dir + "/truncated.avi";
     std::string whole = ReadFileBytes(in.avi);
     WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
@@ -521,7 +537,8 @@ TEST(Conversion, EverydayFilesBecome3gp)
         std::string input;
         int codec, width, height, fps;
         bool video, audio;
-        double inputDuration; // seconds; < 0: only check that something was written
+        double inputDuration; // playing time in seconds; < 0: only check that it was written
+        int lastProgress = -1; // -1: about 100
     } cases[] = {
         {in.avi, 13, 176, 144, 15, true, true, 4},
         {in.avi, 5, 176, 144, 10, true, true, 4},
@@ -530,6 +547,10 @@ TEST(Conversion, EverydayFilesBecome3gp)
         {mpeg1, 13, 128, 96, 8, true, true, 2},
         {in.wav, 13, 176, 144, 15, false, true, 2},
         {in.mjpeg, 5, 176, 144, 8, true, false, 1},
+        // Progress compares with the first stream's duration: 32 s here, and
+        // unknown in the Matroska file.
+        {jump, 13, 176, 144, 15, true, true, 4, 12},
+        {multi, 13, 176, 144, 10, true, true, 2, 0},
         {truncated, 13, 176, 144, 15, true, true, -1},
     };
     int n = 0;
@@ -576,7 +597,9 @@ TEST(Conversion, EverydayFilesBecome3gp)
                 EXPECT_NEAR(Number(a, "duration"), c.inputDuration, 0.05);
             }
         }
-        if (c.inputDuration > 0) {
+        if (c.lastProgress >= 0) {
+            EXPECT_EQ(o.progress.back(), c.lastProgress);
+        } else if (c.inputDuration > 0) {
             EXPECT_NEAR(o.progress.back(), 100, 100 / c.inputDuration + 1);
         }
         // The whole file decodes without an error.

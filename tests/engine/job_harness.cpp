@@ -15,6 +15,7 @@ static LRESULT CALLBACK NotifyProc(HWND window, UINT message, WPARAM wParam, LPA
     }
     if (message == WM_CONVERT_DONE && currentOutcome) {
         currentOutcome->doneMessages++;
+        PostQuitMessage(0);
         return 0;
     }
     return DefWindowProcW(window, message, wParam, lParam);
@@ -53,17 +54,14 @@ JobOutcome RunJob(const JobRequest& request)
     currentOutcome = &outcome;
     DWORD id;
     HANDLE thread = CreateThread(nullptr, 0, ConversionThreadMain, &s, 0, &id);
-    // Sent messages are delivered while this thread waits for input.
-    for (;;) {
-        DWORD r = MsgWaitForMultipleObjects(1, &thread, FALSE, INFINITE, QS_ALLINPUT);
-        if (r == WAIT_OBJECT_0)
-            break;
-        MSG msg;
-        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&msg);
-            DispatchMessageW(&msg);
-        }
+    // A message loop like the dialog's: sent messages are delivered inside
+    // GetMessage; the completion message ends the loop.
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+        TranslateMessage(&msg);
+        DispatchMessageW(&msg);
     }
+    WaitForSingleObject(thread, INFINITE);
     DWORD code = 0;
     GetExitCodeThread(thread, &code);
     CloseHandle(thread);
