@@ -301,7 +301,7 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
         SCOPED_TRACE(c.name);
         ChildRun run = RunChild(c.job, c.name);
         EXPECT_EQ(run.boxText, c.text);
-        EXPECT_FALSE(run.boxTitle.empty());
+        EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
         ASSERT_TRUE(run.ended);
         EXPECT_EQ(run.exitCode, 1u);
         EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
