@@ -1,7 +1,158 @@
+// The installation, run when the user presses Finish: the package goes to a
+// temporary file and is unpacked into the destination folder, then the program
+// group with its shortcut and the uninstall entry are written, success is
+// reported and the converter may be started. The wizard closes afterwards.
 #include "FinishPage.h"
+#include "InstallationRun.h"
+#include "ServerSetupPage.h"
+#include "SetupPackage.h"
+#include "resource.h"
 
-// Placeholder until the installation run lands: Finish just closes the wizard.
+#include <objbase.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+#include <shellapi.h>
+#include <string.h>
+
+namespace {
+
+const char PACKAGE_FILE_NAME[] = "install.pkg";
+const char MAKER_FOLDER[] = "Quillfen";
+const char UNINSTALLER_FILE_NAME[] = "uninst.exe";
+const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+
+CString LoadText(UINT id)
+{
+    CString text;
+    text.LoadString(id);
+    return text;
+}
+
+// PathAppendA into a MAX_PATH buffer, only when the joined path fits in it
+// (PathAppendA puts one backslash between the parts).
+bool AppendPath(char* path, LPCSTR more)
+{
+    size_t length = strlen(path);
+    while (*more == '\\')
+        ++more;
+    size_t separator = (length > 0 && path[length - 1] != '\\') ? 1 : 0;
+    if (length + separator + strlen(more) >= MAX_PATH)
+        return false;
+    return PathAppendA(path, more) != FALSE;
+}
+
+// Copies the folder into a MAX_PATH buffer and appends a file name to it.
+bool BuildPath(char* path, LPCSTR folder, LPCSTR fileName)
+{
+    if (strlen(folder) >= MAX_PATH)
+        return false;
+    strcpy(path, folder);
+    return AppendPath(path, fileName);
+}
+
+void SetStringValue(HKEY key, LPCSTR name, LPCSTR text)
+{
+    RegSetValueExA(key, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   static_cast<DWORD>(strlen(text) + 1));
+}
+
+} // namespace
+
+HRESULT CreateShortcut(LPCSTR targetPath, LPCSTR shortcutPath, LPCSTR description)
+{
+    IShellLinkA* link = NULL;
+    HRESULT hr = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                  reinterpret_cast<void**>(&link));
+    if (FAILED(hr))
+        return hr;
+    IPersistFile* file = NULL;
+    hr = link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file));
+    if (FAILED(hr)) {
+        link->Release();
+        return hr;
+    }
+    if (FAILED(link->SetPath(targetPath)))
+        AfxMessageBox("SetPath failed!", MB_OK, 0);
+    if (FAILED(link->SetDescription(description)))
+        AfxMessageBox("SetDescription failed!", MB_OK, 0);
+
+    WCHAR widePath[MAX_PATH];
+    if (!MultiByteToWideChar(CP_ACP, 0, shortcutPath, -1, widePath, MAX_PATH))
+        widePath[0] = 0;
+    hr = file->Save(widePath, TRUE);
+    if (FAILED(hr))
+        AfxMessageBox("Save failed!", MB_OK, 0);
+    file->Release();
+    link->Release();
+    return hr;
+}
+
 BOOL CFinishPage::OnWizardFinish()
 {
+    CString destination = g_strTargetDir;
+
+    // Every path built from the destination must fit its MAX_PATH buffer;
+    // a destination too long for them is refused before anything is written,
+    // and the wizard stays open so that the user can go back and change it.
+    char converterPath[MAX_PATH];
+    char uninstallerPath[MAX_PATH];
+    CString converterName = LoadText(IDS_CONVERTER_FILE);
+    if (!BuildPath(converterPath, destination, converterName) ||
+        !BuildPath(uninstallerPath, destination, UNINSTALLER_FILE_NAME)) {
+        AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
+        return FALSE;
+    }
+
+    char tempFolder[256];
+    DWORD tempLength = GetTempPathA(sizeof tempFolder, tempFolder);
+    bool written = false;
+    CString packagePath;
+    if (tempLength > 0 && tempLength < sizeof tempFolder) {
+        packagePath = CString(tempFolder) + PACKAGE_FILE_NAME;
+        written = ExtractResourceToFile(IDR_SETUP_PACKAGE, RT_INSTALL_NAME, packagePath);
+    }
+    if (!written) {
+        AfxMessageBox(IDS_UNPACK_ERROR, MB_OK);
+        return CPropertyPage::OnWizardFinish();
+    }
+
+    CreateDirectoryA(destination, NULL);
+    // An installation that left a member missing or cut short is no success:
+    // the user is told, and the converter is not started.
+    bool complete = UnpackPackage(packagePath, destination);
+    DeleteFileA(packagePath);
+    if (!complete)
+        AfxMessageBox(IDS_UNPACK_ERROR, MB_OK);
+
+    char groupPath[MAX_PATH];
+    if (!SHGetSpecialFolderPathA(NULL, groupPath, CSIDL_PROGRAMS, TRUE))
+        return CPropertyPage::OnWizardFinish();
+    CString productFolder = LoadText(IDS_PRODUCT_FOLDER);
+    char shortcutPath[MAX_PATH];
+    if (!AppendPath(groupPath, MAKER_FOLDER))
+        return CPropertyPage::OnWizardFinish();
+    CreateDirectoryA(groupPath, NULL);
+    if (!AppendPath(groupPath, productFolder))
+        return CPropertyPage::OnWizardFinish();
+    CreateDirectoryA(groupPath, NULL);
+    if (!BuildPath(shortcutPath, groupPath, productFolder + ".lnk"))
+        return CPropertyPage::OnWizardFinish();
+
+    CreateShortcut(converterPath, shortcutPath, LoadText(IDS_SHORTCUT_DESCRIPTION));
+
+    HKEY key;
+    CString keyPath = CString(UNINSTALL_KEY_BASE) + LoadText(IDS_UNINSTALL_KEY_NAME);
+    if (RegCreateKeyA(HKEY_LOCAL_MACHINE, keyPath, &key) != ERROR_SUCCESS)
+        return CPropertyPage::OnWizardFinish();
+    SetStringValue(key, "DisplayName", LoadText(IDS_UNINSTALL_DISPLAY_NAME));
+    SetStringValue(key, "UninstallString", CString(uninstallerPath) + " -c");
+    RegCloseKey(key);
+
+    if (complete) {
+        AfxMessageBox(IDS_SETUP_FINISHED, MB_OK);
+        LRESULT state = ::SendMessageA(m_launchCheck.GetSafeHwnd(), BM_GETSTATE, 0, 0);
+        if (state & 0x3)
+            ShellExecuteA(NULL, NULL, converterPath, NULL, NULL, SW_SHOWNORMAL);
+    }
     return CPropertyPage::OnWizardFinish();
 }

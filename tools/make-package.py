@@ -9,8 +9,13 @@ Usage: make-package.py OUTPUT MEMBER...
   --lib PATH    shared library: member named by its soname, with the bytes of
                 the file PATH resolves to
   --needed-by MODULE
-                the --lib entries after it are packed only when MODULE lists
-                their soname among the libraries it needs
+                the --lib entries after it are packed only when MODULE needs
+                them, directly or through another of those libraries; they
+                keep their order
+  --skip-missing
+                leave out file members whose file does not exist (and, when
+                MODULE is missing, keep every --lib); for builds in which
+                some installed files are not made yet
 """
 import os
 import struct
@@ -51,35 +56,63 @@ def main(argv):
     if len(argv) < 2:
         sys.exit(__doc__)
     output, args = argv[0], argv[1:]
-    needed = None
-    parts = []
+    module = None
+    skip_missing = False
+    entries = []  # (name, data path) for files, (name, None) for folders
+    libs = []     # (soname, file, needed sonames), in the order given
     i = 0
     while i < len(args):
         arg = args[i]
-        if arg == "--needed-by":
-            needed = set(elf_dynamic(args[i + 1], "NEEDED"))
-            i += 2
+        if arg == "--skip-missing":
+            skip_missing = True
+            i += 1
             continue
-        if arg == "--lib":
+        if arg in ("--needed-by", "--lib"):
+            if i + 1 >= len(args):
+                sys.exit("make-package: %s needs a path" % arg)
             path = args[i + 1]
-            sonames = elf_dynamic(path, "SONAME")
-            soname = sonames[0] if sonames else os.path.basename(path)
-            if needed is None or soname in needed:
-                parts.append(member(soname, read(os.path.realpath(path))))
+            if arg == "--needed-by":
+                if not (skip_missing and not os.path.exists(path)):
+                    module = path
+            else:
+                sonames = elf_dynamic(path, "SONAME")
+                soname = sonames[0] if sonames else os.path.basename(path)
+                libs.append((soname, os.path.realpath(path), elf_dynamic(path, "NEEDED")))
+                entries.append((soname, libs[-1][1]))
             i += 2
             continue
         if arg.endswith("/") and "=" not in arg:
-            parts.append(member(arg[:-1].replace("/", "\\"), None))
+            entries.append((arg[:-1].replace("/", "\\"), None))
         else:
             name, sep, path = arg.partition("=")
             if not sep:
                 sys.exit("make-package: expected NAME=PATH, got %r" % arg)
-            parts.append(member(name, read(path)))
+            entries.append((name, path))
         i += 1
+
+    if module is not None:
+        # Libraries the module loads: what it needs, and what those need in turn.
+        needed = set(elf_dynamic(module, "NEEDED"))
+        grew = True
+        while grew:
+            grew = False
+            for soname, _, deps in libs:
+                if soname in needed and not needed.issuperset(deps):
+                    needed.update(deps)
+                    grew = True
+        lib_names = {soname for soname, _, _ in libs}
+        entries = [e for e in entries if e[0] not in lib_names or e[0] in needed]
+
+    if skip_missing:
+        missing = [e for e in entries if e[1] is not None and not os.path.exists(e[1])]
+        for name, path in missing:
+            print("make-package: %s left out, %s is missing" % (name, path), file=sys.stderr)
+        entries = [e for e in entries if e not in missing]
+
     tmp = output + ".tmp"
     with open(tmp, "wb") as f:
-        for p in parts:
-            f.write(p)
+        for name, path in entries:
+            f.write(member(name, None if path is None else read(path)))
     os.replace(tmp, output)
 
 

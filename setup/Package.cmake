@@ -1,0 +1,45 @@
+# The setup package: every installed file, packed into the setup program's
+# resource "INSTALL" 188. Included by this folder's CMakeLists after the setup
+# target exists.
+include(${CMAKE_SOURCE_DIR}/cmake/SetupPackage.cmake)
+
+# FFmpeg's shared libraries as the build found them, in install order; the
+# packer keeps those the converter loads and names each by its soname.
+set(SETUP_PACKAGE_LIBS)
+foreach(lib avcodec avformat avutil swscale swresample)
+  set(found)
+  foreach(path ${FFMPEG_LINK_LIBRARIES})
+    if(path MATCHES "/lib${lib}\\.so$")
+      set(found ${path})
+    endif()
+  endforeach()
+  if(NOT found)
+    message(FATAL_ERROR "FFmpeg library ${lib} not found among: ${FFMPEG_LINK_LIBRARIES}")
+  endif()
+  list(APPEND SETUP_PACKAGE_LIBS --lib ${found})
+endforeach()
+
+# The converter as it is laid out in the build output, beside its files.
+set(SETUP_CONVERTER ${VELMORA_APP_DIR}/Velmora.exe)
+set(SETUP_PACKAGE_DEPENDS)
+set(SETUP_PACKAGE_OPTIONS)
+if(TARGET velmora)
+  list(APPEND SETUP_PACKAGE_DEPENDS velmora $<TARGET_FILE:velmora>)
+endif()
+if(TARGET velmora_data)
+  list(APPEND SETUP_PACKAGE_DEPENDS velmora_data ${VELMORA_APP_DIR}/velmora.chm ${VELMORA_APP_DIR}/app.dat)
+endif()
+if(NOT TARGET velmora OR NOT TARGET velmora_data)
+  # Only while the converter's parts are still being written.
+  message(WARNING "Setup package: the converter or its files are not built yet and are left out")
+  set(SETUP_PACKAGE_OPTIONS --skip-missing)
+endif()
+set(SETUP_PACKAGE ${CMAKE_CURRENT_BINARY_DIR}/install.pkg)
+velmora_package(${SETUP_PACKAGE}
+  MEMBERS ${SETUP_PACKAGE_OPTIONS}
+          velmora.chm=${VELMORA_APP_DIR}/velmora.chm
+          Velmora.exe=${SETUP_CONVERTER}
+          app.dat=${VELMORA_APP_DIR}/app.dat
+          --needed-by ${SETUP_CONVERTER} ${SETUP_PACKAGE_LIBS}
+  DEPENDS ${SETUP_PACKAGE_DEPENDS})
+winelib_resources(setup package.rc DEPENDS ${SETUP_PACKAGE})

@@ -1,0 +1,510 @@
+// The installation, end to end: setup.exe is driven through its wizard as a
+// person would, in a Wine prefix of these tests' own, and what it leaves on the
+// machine is checked: files, installed-file list, shortcut, uninstall entry,
+// messages, and the installed converter at work.
+#include "gtest_win.h"
+#include "gui.h"
+#include "media.h"
+
+#include <objbase.h>
+#include <prsht.h>
+#include <shlobj.h>
+#include <shlwapi.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+using namespace testsupport;
+
+namespace {
+
+const int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
+const int kAgree = 1001, kTargetDir = 1009, kLaunch = 1017;
+const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora";
+const char kUninstallParent[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kFinished[] = "Setup was successfully finished.";
+
+std::string PrefixDrive()
+{
+    const char* prefix = getenv("WINEPREFIX");
+    return std::string(prefix ? prefix : "") + "/drive_c";
+}
+
+// "C:\A\B" -> "<prefix>/drive_c/A/B"
+std::string LinuxPathOfC(const std::string& windowsPath)
+{
+    std::string p = PrefixDrive();
+    for (size_t i = 2; i < windowsPath.size(); ++i)
+        p += windowsPath[i] == '\\' ? '/' : windowsPath[i];
+    if (p.size() > 1 && p.back() == '/')
+        p.pop_back();
+    return p;
+}
+
+struct PackageMember {
+    std::string name;
+    std::string data;
+};
+
+// The members of the setup package that the build made.
+std::vector<PackageMember> BuiltPackage()
+{
+    std::string bytes = ReadFileBytes(BuildDir() + "/setup/install.pkg");
+    std::vector<PackageMember> members;
+    size_t at = 0;
+    auto le32 = [&](size_t i) {
+        return static_cast<unsigned>(static_cast<unsigned char>(bytes[i])) |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 1])) << 8 |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 2])) << 16 |
+               static_cast<unsigned>(static_cast<unsigned char>(bytes[i + 3])) << 24;
+    };
+    while (at + 8 <= bytes.size()) {
+        unsigned n = le32(at);
+        std::string name = bytes.substr(at + 4, n);
+        unsigned size = le32(at + 4 + n);
+        members.push_back({name, bytes.substr(at + 8 + n, size)});
+        at += 8 + n + size;
+    }
+    return members;
+}
+
+HWND CurrentPage(HWND sheet)
+{
+    return reinterpret_cast<HWND>(SendMessageA(sheet, PSM_GETCURRENTPAGEHWND, 0, 0));
+}
+
+// Waits until the sheet shows the page that holds control `id`.
+HWND WaitForPage(HWND sheet, int id)
+{
+    HWND page = nullptr;
+    WaitUntil(
+        [&] {
+            page = CurrentPage(sheet);
+            return page && GetDlgItem(page, id) && IsWindowVisible(page);
+        },
+        15000);
+    return page;
+}
+
+// Process image path of a window's owner ("C:\...\velmora.exe").
+std::string ImageOfWindow(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    if (!process)
+        return "";
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    if (!QueryFullProcessImageNameA(process, 0, path, &size))
+        path[0] = 0;
+    CloseHandle(process);
+    return path;
+}
+
+BOOL CALLBACK CollectAll(HWND window, LPARAM param)
+{
+    if (IsWindowVisible(window))
+        reinterpret_cast<std::vector<HWND>*>(param)->push_back(window);
+    return TRUE;
+}
+
+// A visible top-level window of a process started from the given program file.
+HWND FindWindowOfImage(const std::string& windowsExePath)
+{
+    std::vector<HWND> all;
+    EnumWindows(CollectAll, reinterpret_cast<LPARAM>(&all));
+    for (HWND w : all)
+        if (lstrcmpiA(ImageOfWindow(w).c_str(), windowsExePath.c_str()) == 0)
+            return w;
+    return nullptr;
+}
+
+void EndProcessOfWindow(HWND window)
+{
+    DWORD pid = 0;
+    GetWindowThreadProcessId(window, &pid);
+    HANDLE process = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
+    if (process) {
+        TerminateProcess(process, 0);
+        WaitForSingleObject(process, 5000);
+        CloseHandle(process);
+    }
+}
+
+std::string ProgramsFolder()
+{
+    char path[MAX_PATH] = {};
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAMS, FALSE);
+    return path;
+}
+
+std::string ProgramFilesFolder()
+{
+    char path[MAX_PATH] = {};
+    SHGetSpecialFolderPathA(nullptr, path, CSIDL_PROGRAM_FILES, FALSE);
+    return path;
+}
+
+struct Shortcut {
+    bool loaded = false;
+    std::string target, description;
+};
+
+Shortcut ReadShortcut(const std::string& windowsPath)
+{
+    Shortcut s;
+    IShellLinkA* link = nullptr;
+    if (FAILED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
+                                reinterpret_cast<void**>(&link))))
+        return s;
+    IPersistFile* file = nullptr;
+    if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
+        WCHAR wide[MAX_PATH];
+        MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
+        if (SUCCEEDED(file->Load(wide, STGM_READ))) {
+            char buffer[MAX_PATH] = {};
+            link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
+            s.target = buffer;
+            buffer[0] = 0;
+            link->GetDescription(buffer, MAX_PATH);
+            s.description = buffer;
+            s.loaded = true;
+        }
+        file->Release();
+    }
+    link->Release();
+    return s;
+}
+
+// A REG_SZ value with its stored size, or "<absent>".
+std::string RegistryString(const char* name, DWORD* storedSize = nullptr)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return "<absent>";
+    char data[1024] = {};
+    DWORD size = sizeof data - 1, type = 0;
+    LONG r = RegQueryValueExA(key, name, nullptr, &type, reinterpret_cast<BYTE*>(data), &size);
+    RegCloseKey(key);
+    if (r != ERROR_SUCCESS || type != REG_SZ)
+        return "<absent>";
+    if (storedSize)
+        *storedSize = size;
+    return data;
+}
+
+struct Wizard {
+    std::string destination;  // typed into the folder field; empty keeps the default
+    bool launch = true;
+};
+
+class InstallTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { CoInitialize(nullptr); }
+
+    void SetUp() override
+    {
+        package = BuiltPackage();
+        ASSERT_GE(package.size(), 6u);
+    }
+
+    // Walks the wizard to Finish and presses it; returns the destination used.
+    std::string RunWizard(GuiProcess& setup, const Wizard& wizard)
+    {
+        EXPECT_TRUE(setup.Start(ToWindowsPath(BuildDir() + "/setup.exe")));
+        // The wizard's frame shows the current page's title.
+        HWND sheet = setup.WaitForWindow("", 30000, [](HWND w) { return CurrentPage(w) != nullptr; });
+        EXPECT_TRUE(sheet != nullptr);
+        if (!sheet)
+            return "";
+        EXPECT_TRUE(WaitForPage(sheet, 1015));
+        ClickControl(sheet, kNext);
+        HWND page = WaitForPage(sheet, kAgree);
+        ClickControl(page, kAgree);  // "I agree."
+        EXPECT_TRUE(WaitUntil([&] { return IsChecked(page, kAgree) && IsEnabled(sheet, kNext); }, 5000));
+        ClickControl(sheet, kNext);
+        page = WaitForPage(sheet, kTargetDir);
+        if (!wizard.destination.empty())
+            SetControlText(page, kTargetDir, wizard.destination);
+        std::string destination = ControlText(page, kTargetDir);
+        ClickControl(sheet, kNext);
+        page = WaitForPage(sheet, kLaunch);
+        EXPECT_TRUE(page != nullptr);
+        if (wizard.launch) {
+            ClickControl(page, kLaunch);
+            EXPECT_TRUE(WaitUntil([&] { return IsChecked(page, kLaunch); }, 5000));
+        }
+        EXPECT_TRUE(WaitUntil([&] { return IsEnabled(sheet, kFinish); }, 5000));
+        ClickControl(sheet, kFinish);
+        return destination;
+    }
+
+    // Answers the success box; false when it did not come.
+    bool ConfirmSuccess(GuiProcess& setup)
+    {
+        HWND box = setup.WaitForMessageBox(kFinished, 60000);
+        if (!box)
+            return false;
+        EXPECT_EQ("setup", WindowText(box));
+        GuiProcess::Answer(box, IDOK);
+        return true;
+    }
+
+    // Files, their bytes and the hidden installed-file list.
+    void ExpectInstalledFiles(const std::string& destination)
+    {
+        std::string folder = destination;
+        if (folder.back() != '\\')
+            folder += '\\';
+        std::string linuxFolder = LinuxPathOfC(folder);
+        std::string expectedList;
+        for (const PackageMember& m : package) {
+            EXPECT_TRUE(m.data == ReadFileBytes(linuxFolder + "/" + m.name)) << m.name;
+            expectedList += folder + m.name + "\n";
+        }
+        EXPECT_EQ(expectedList, ReadFileBytes(linuxFolder + "/uninst.dat"));
+        DWORD attributes = GetFileAttributesA((folder + "uninst.dat").c_str());
+        EXPECT_TRUE(attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_HIDDEN));
+    }
+
+    void ExpectShortcutAndEntry(const std::string& destination)
+    {
+        std::string folder = destination;
+        if (folder.back() == '\\')
+            folder.pop_back();
+        Shortcut link = ReadShortcut(ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk");
+        EXPECT_TRUE(link.loaded);
+        EXPECT_EQ(0, lstrcmpiA((folder + "\\velmora.exe").c_str(), link.target.c_str())) << link.target;
+        EXPECT_EQ("Velmora", link.description);
+
+        DWORD size = 0;
+        EXPECT_EQ("Velmora (remove only)", RegistryString("DisplayName", &size));
+        EXPECT_EQ(sizeof "Velmora (remove only)", size);
+        std::string uninstall = folder + "\\uninst.exe -c";
+        EXPECT_EQ(uninstall, RegistryString("UninstallString", &size));
+        EXPECT_EQ(uninstall.size() + 1, size);
+    }
+
+    std::vector<PackageMember> package;
+};
+
+// The package holds the converter, its files and the FFmpeg libraries it loads,
+// in install order, each as the build made it.
+TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
+{
+    std::vector<std::string> names;
+    for (const PackageMember& m : package)
+        names.push_back(m.name);
+    ASSERT_GE(names.size(), 6u);
+    if (names[1] != "Velmora.exe")
+        GTEST_SKIP() << "the converter is not built yet";
+    EXPECT_EQ((std::vector<std::string>{"velmora.chm", "Velmora.exe", "app.dat"}),
+              std::vector<std::string>(names.begin(), names.begin() + 3));
+    std::vector<std::string> ffmpeg = {"libavcodec.so.", "libavformat.so.", "libavutil.so.", "libswscale.so.",
+                                       "libswresample.so."};
+    size_t next = 0;
+    for (size_t i = 3; i < names.size(); ++i) {
+        while (next < ffmpeg.size() && names[i].rfind(ffmpeg[next], 0) != 0)
+            ++next;
+        EXPECT_LT(next, ffmpeg.size()) << names[i] << " out of order";
+    }
+    EXPECT_EQ(0u, names[3].rfind("libavcodec.so.", 0));
+    EXPECT_EQ(0u, names[4].rfind("libavformat.so.", 0));
+    EXPECT_EQ(0u, names[5].rfind("libavutil.so.", 0));
+
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(package[i].data == ReadFileBytes(AppDir() + "/" + package[i].name)) << package[i].name;
+    std::string libs = RunCommand("gcc -print-multiarch").output;
+    libs = "/usr/lib/" + libs.substr(0, libs.find('\n')) + "/";
+    for (size_t i = 3; i < package.size(); ++i)
+        EXPECT_TRUE(package[i].data == ReadFileBytes(libs + package[i].name)) << package[i].name;
+}
+
+TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
+{
+    char temp[MAX_PATH];
+    GetTempPathA(MAX_PATH, temp);
+    std::string leftover = std::string(temp) + "install.pkg";
+    DeleteFileA(leftover.c_str());
+
+    GuiProcess setup;
+    std::string destination = RunWizard(setup, {"", true});
+    EXPECT_EQ(ProgramFilesFolder() + "\\Velmora", destination);
+    ASSERT_TRUE(ConfirmSuccess(setup));
+    EXPECT_TRUE(setup.WaitForExit(30000));
+
+    ExpectInstalledFiles(destination);
+    ExpectShortcutAndEntry(destination);
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(leftover.c_str()));
+
+    if (package[1].name != "Velmora.exe")
+        GTEST_SKIP() << "the converter is not built yet";
+    // The converter starts from the installed folder and finds its text table there.
+    std::string converter = destination + "\\velmora.exe";
+    HWND window = nullptr;
+    WaitUntil([&] { return (window = FindWindowOfImage(converter)) != nullptr; }, 30000);
+    ASSERT_TRUE(window != nullptr);
+    EXPECT_EQ("Velmora", WindowText(window));
+    EXPECT_EQ("Input file", ControlText(window, 1020));
+    EXPECT_EQ("Convert", ControlText(window, 1000));
+
+    // It loads the FFmpeg libraries that lie beside it.
+    std::string maps = RunCommand("cat /proc/[0-9]*/maps 2>/dev/null | grep -F " +
+                                  ShellQuote(LinuxPathOfC(destination) + "/libavcodec.so.") + " | head -1")
+                           .output;
+    EXPECT_FALSE(maps.empty());
+
+    // And converts a generated file into a 3GP file.
+    std::string work = MakeScratchDir("setup-install-convert");
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
+                          "sine=frequency=440:sample_rate=44100:duration=2 -c:v mpeg4 -c:a pcm_s16le",
+                          work + "/clip.avi"));
+    SetControlText(window, 1003, ToWindowsPath(work + "/clip.avi"));
+    SetControlText(window, 1005, ToWindowsPath(work + "/clip.3gp"));
+    PressButton(window, 1000);
+    HWND done = nullptr;
+    WaitUntil(
+        [&] {
+            std::vector<HWND> all;
+            EnumWindows(CollectAll, reinterpret_cast<LPARAM>(&all));
+            for (HWND w : all)
+                if (MessageBoxText(w) == "Conversion complete!" &&
+                    lstrcmpiA(ImageOfWindow(w).c_str(), converter.c_str()) == 0)
+                    return (done = w) != nullptr;
+            return false;
+        },
+        120000);
+    ASSERT_TRUE(done != nullptr);
+    GuiProcess::Answer(done, IDOK);
+    ProbeResult probe = Probe(work + "/clip.3gp");
+    ASSERT_TRUE(probe.ok);
+    ASSERT_EQ(2u, probe.streams.size());
+    EXPECT_EQ("mpeg4", probe.streams[0]["codec_name"]);
+    EXPECT_EQ("176", probe.streams[0]["width"]);
+    EXPECT_EQ("amr_nb", probe.streams[1]["codec_name"]);
+    EXPECT_EQ("8000", probe.streams[1]["sample_rate"]);
+    EndProcessOfWindow(window);
+}
+
+// A second installation over the first, into the same folder typed with a
+// trailing backslash and without the launch box: files, shortcut and values
+// are replaced, the paths carry one backslash, and no converter starts.
+TEST_F(InstallTest, SecondInstallationReplacesTheFirst)
+{
+    std::string destination = "C:\\Velmora second";
+    {
+        GuiProcess setup;
+        RunWizard(setup, {destination, false});
+        ASSERT_TRUE(ConfirmSuccess(setup));
+        EXPECT_TRUE(setup.WaitForExit(30000));
+    }
+    std::string linuxFolder = LinuxPathOfC(destination);
+    WriteFileBytes(linuxFolder + "/app.dat", std::string(20000, 'x'));
+    WriteFileBytes(linuxFolder + "/uninst.dat", "stale line\n");
+    HKEY key;
+    ASSERT_EQ(ERROR_SUCCESS, RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_WRITE, &key));
+    RegSetValueExA(key, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>("old"), 4);
+    RegCloseKey(key);
+    DeleteFileA((ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk").c_str());
+    WriteFileBytes(LinuxPathOfC(ProgramsFolder()) + "/Quillfen/Velmora/Velmora.lnk", "not a link");
+
+    GuiProcess setup;
+    RunWizard(setup, {destination + "\\", false});
+    ASSERT_TRUE(ConfirmSuccess(setup));
+    EXPECT_TRUE(setup.WaitForExit(30000));
+
+    ExpectInstalledFiles(destination);
+    ExpectShortcutAndEntry(destination);
+    Sleep(2000);
+    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+}
+
+// The package cannot be written to the temporary folder: "Unpack error.", and
+// nothing is installed, not even the destination folder.
+TEST_F(InstallTest, UnwritableTemporaryFolderInstallsNothing)
+{
+    std::string destination = "C:\\Velmora no temp";
+    char savedTmp[MAX_PATH] = {}, savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    SetEnvironmentVariableA("TMP", "C:\\no such folder\\");
+    SetEnvironmentVariableA("TEMP", "C:\\no such folder\\");
+    GuiProcess setup;
+    RunWizard(setup, {destination, true});
+    SetEnvironmentVariableA("TMP", savedTmp);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+
+    HWND box = setup.WaitForMessageBox("Unpack error.", 30000);
+    ASSERT_TRUE(box != nullptr);
+    EXPECT_EQ("setup", WindowText(box));
+    GuiProcess::Answer(box, IDOK);
+    EXPECT_TRUE(setup.WaitForExit(30000));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(destination.c_str()));
+}
+
+// The uninstall key cannot be created (its parent is volatile here, which
+// refuses lasting subkeys): the files, list and shortcut are there, but no
+// success is reported and the converter is not started.
+TEST_F(InstallTest, RefusedUninstallKeyReportsNoSuccess)
+{
+    std::string destination = "C:\\Velmora no key";
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallParent);
+    HKEY parent;
+    ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyExA(HKEY_LOCAL_MACHINE, kUninstallParent, 0, nullptr,
+                                             REG_OPTION_VOLATILE, KEY_ALL_ACCESS, nullptr, &parent, nullptr));
+    RegCloseKey(parent);
+
+    GuiProcess setup;
+    RunWizard(setup, {destination, true});
+    EXPECT_TRUE(setup.WaitForExit(60000)) << "a message box is waiting";
+    setup.Kill();
+    RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallParent);
+    RegCreateKeyA(HKEY_LOCAL_MACHINE, kUninstallParent, &parent);
+    RegCloseKey(parent);
+
+    ExpectInstalledFiles(destination);
+    Shortcut link = ReadShortcut(ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk");
+    EXPECT_EQ(0, lstrcmpiA((destination + "\\velmora.exe").c_str(), link.target.c_str())) << link.target;
+    EXPECT_EQ("<absent>", RegistryString("DisplayName"));
+    Sleep(2000);
+    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+}
+
+// A destination long enough for the converter's path but too long for the
+// longest member's: unpacking falls short, which is reported as "Unpack error."
+// instead of success, and the converter is not started.
+TEST_F(InstallTest, IncompleteUnpackingIsNoSuccess)
+{
+    std::string destination = "C:\\" + std::string(240, 'w');
+    GuiProcess setup;
+    RunWizard(setup, {destination, true});
+    HWND box = setup.WaitForMessageBox("", 60000);
+    ASSERT_TRUE(box != nullptr);
+    EXPECT_EQ("Unpack error.", MessageBoxText(box));
+    GuiProcess::Answer(box, IDOK);
+    EXPECT_TRUE(setup.WaitForExit(30000)) << "another message box is waiting";
+    EXPECT_TRUE(ReadFileBytes(LinuxPathOfC(destination) + "/velmora.chm") == package[0].data);
+    Sleep(2000);
+    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+}
+
+// A destination whose program paths would not fit in MAX_PATH characters is
+// refused at Finish before anything is written; the wizard stays open.
+TEST_F(InstallTest, DestinationTooLongForItsPathsIsRefused)
+{
+    std::string destination = "C:\\" + std::string(247, 'v');  // 250 characters
+    GuiProcess setup;
+    RunWizard(setup, {destination, true});
+    HWND box = setup.WaitForMessageBox("Can't create target directory.", 30000);
+    ASSERT_TRUE(box != nullptr);
+    GuiProcess::Answer(box, IDOK);
+    HWND sheet = setup.WaitForWindow("", 10000, [](HWND w) { return CurrentPage(w) != nullptr; });
+    ASSERT_TRUE(sheet != nullptr);
+    EXPECT_TRUE(WaitForPage(sheet, kLaunch));
+    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(destination.c_str()));
+    setup.Kill();
+}
+
+} // namespace
