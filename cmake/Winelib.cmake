@@ -40,7 +40,7 @@ function(winelib_program target)
     target_compile_definitions(${target} PRIVATE UNICODE _UNICODE)
   endif()
   # Look for shared libraries beside the module first (installed FFmpeg copies).
-  target_link_options(${target} PRIVATE "-Wl,-rpath,$ORIGIN")
+  set_target_properties(${target} PROPERTIES BUILD_RPATH "\$ORIGIN")
 endfunction()
 
 # winelib_deploy(<target> <folder> <windows-name>)

@@ -21,25 +21,15 @@ endforeach()
 
 # The converter as it is laid out in the build output, beside its files.
 set(SETUP_CONVERTER ${VELMORA_APP_DIR}/Velmora.exe)
-set(SETUP_PACKAGE_DEPENDS)
-set(SETUP_PACKAGE_OPTIONS)
-if(TARGET velmora)
-  list(APPEND SETUP_PACKAGE_DEPENDS velmora $<TARGET_FILE:velmora>)
-endif()
-if(TARGET velmora_data)
-  list(APPEND SETUP_PACKAGE_DEPENDS velmora_data ${VELMORA_APP_DIR}/velmora.chm ${VELMORA_APP_DIR}/app.dat)
-endif()
 if(NOT TARGET velmora OR NOT TARGET velmora_data)
-  # Only while the converter's parts are still being written.
-  message(WARNING "Setup package: the converter or its files are not built yet and are left out")
-  set(SETUP_PACKAGE_OPTIONS --skip-missing)
+  message(FATAL_ERROR "The setup package needs the converter (velmora) and its files (velmora_data)")
 endif()
 set(SETUP_PACKAGE ${CMAKE_CURRENT_BINARY_DIR}/install.pkg)
 velmora_package(${SETUP_PACKAGE}
-  MEMBERS ${SETUP_PACKAGE_OPTIONS}
-          velmora.chm=${VELMORA_APP_DIR}/velmora.chm
+  MEMBERS velmora.chm=${VELMORA_APP_DIR}/velmora.chm
           Velmora.exe=${SETUP_CONVERTER}
           app.dat=${VELMORA_APP_DIR}/app.dat
           --needed-by ${SETUP_CONVERTER} ${SETUP_PACKAGE_LIBS}
-  DEPENDS ${SETUP_PACKAGE_DEPENDS})
+  DEPENDS velmora $<TARGET_FILE:velmora>
+          velmora_data ${VELMORA_APP_DIR}/velmora.chm ${VELMORA_APP_DIR}/app.dat)
 winelib_resources(setup package.rc DEPENDS ${SETUP_PACKAGE})

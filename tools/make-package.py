@@ -12,10 +12,6 @@ Usage: make-package.py OUTPUT MEMBER...
                 the --lib entries after it are packed only when MODULE needs
                 them, directly or through another of those libraries; they
                 keep their order
-  --skip-missing
-                leave out file members whose file does not exist (and, when
-                MODULE is missing, keep every --lib); for builds in which
-                some installed files are not made yet
 """
 import os
 import struct
@@ -57,23 +53,17 @@ def main(argv):
         sys.exit(__doc__)
     output, args = argv[0], argv[1:]
     module = None
-    skip_missing = False
     entries = []  # (name, data path) for files, (name, None) for folders
     libs = []     # (soname, file, needed sonames), in the order given
     i = 0
     while i < len(args):
         arg = args[i]
-        if arg == "--skip-missing":
-            skip_missing = True
-            i += 1
-            continue
         if arg in ("--needed-by", "--lib"):
             if i + 1 >= len(args):
                 sys.exit("make-package: %s needs a path" % arg)
             path = args[i + 1]
             if arg == "--needed-by":
-                if not (skip_missing and not os.path.exists(path)):
-                    module = path
+                module = path
             else:
                 sonames = elf_dynamic(path, "SONAME")
                 soname = sonames[0] if sonames else os.path.basename(path)
@@ -102,12 +92,6 @@ def main(argv):
                     grew = True
         lib_names = {soname for soname, _, _ in libs}
         entries = [e for e in entries if e[0] not in lib_names or e[0] in needed]
-
-    if skip_missing:
-        missing = [e for e in entries if e[1] is not None and not os.path.exists(e[1])]
-        for name, path in missing:
-            print("make-package: %s left out, %s is missing" % (name, path), file=sys.stderr)
-        entries = [e for e in entries if e not in missing]
 
     tmp = output + ".tmp"
     with open(tmp, "wb") as f:

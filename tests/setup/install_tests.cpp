@@ -298,8 +298,6 @@ TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
     for (const PackageMember& m : package)
         names.push_back(m.name);
     ASSERT_GE(names.size(), 6u);
-    if (names[1] != "Velmora.exe")
-        GTEST_SKIP() << "the converter is not built yet";
     EXPECT_EQ((std::vector<std::string>{"velmora.chm", "Velmora.exe", "app.dat"}),
               std::vector<std::string>(names.begin(), names.begin() + 3));
     std::vector<std::string> ffmpeg = {"libavcodec.so.", "libavformat.so.", "libavutil.so.", "libswscale.so.",
@@ -339,8 +337,6 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
     ExpectShortcutAndEntry(destination);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(leftover.c_str()));
 
-    if (package[1].name != "Velmora.exe")
-        GTEST_SKIP() << "the converter is not built yet";
     // The converter starts from the installed folder and finds its text table there.
     std::string converter = destination + "\\velmora.exe";
     HWND window = nullptr;
