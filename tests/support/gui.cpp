@@ -1,4 +1,7 @@
 #include "gui.h"
+#include "media.h"
+
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -124,6 +127,96 @@ void ChooseFile(HWND chooser, const std::string& path)
     SendMessageA(box, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
     PostMessageA(chooser, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED),
                  reinterpret_cast<LPARAM>(GetDlgItem(chooser, IDOK)));
+}
+
+std::string WindowTextUtf8(HWND window)
+{
+    WCHAR buffer[4096] = {};
+    SendMessageTimeoutW(window, WM_GETTEXT, 4096, reinterpret_cast<LPARAM>(buffer),
+                        SMTO_ABORTIFHUNG, 5000, nullptr);
+    buffer[4095] = 0;
+    char utf8[3 * 4096];
+    if (!WideCharToMultiByte(CP_UTF8, 0, buffer, -1, utf8, sizeof utf8, nullptr, nullptr))
+        return "";
+    return utf8;
+}
+
+bool ClickIntoControl(HWND dialog, int id)
+{
+    HWND control = GetDlgItem(dialog, id);
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    return WaitUntil(
+        [&] {
+            if (FocusOf(thread) == control)
+                return true;
+            SetForegroundWindow(GetAncestor(control, GA_ROOT));
+            PostMessageA(control, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+            PostMessageA(control, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+            return false;
+        },
+        10000);
+}
+
+bool TypeText(HWND dialog, int id, const std::string& text)
+{
+    HWND control = GetDlgItem(dialog, id);
+    DWORD thread = GetWindowThreadProcessId(control, nullptr);
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        if (!ClickIntoControl(dialog, id))
+            return false;
+        SetControlText(dialog, id, text);
+        // The control handled the text before SendMessage returned; with the
+        // focus still there, it had the focus while it did.
+        if (FocusOf(thread) == control)
+            return true;
+    }
+    return false;
+}
+
+bool TypeChar(HWND dialog, int id, char c)
+{
+    HWND control = GetDlgItem(dialog, id);
+    SendMessageA(control, WM_CHAR, static_cast<unsigned char>(c), 1);
+    return FocusOf(GetWindowThreadProcessId(control, nullptr)) == control;
+}
+
+void ClickCheckBox(HWND dialog, int id)
+{
+    SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
+}
+
+void ClickAt(HWND window)
+{
+    RECT r;
+    GetWindowRect(window, &r);
+    // xdotool clicks through the X server, as a person's mouse does.
+    RunCommand("xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
+               std::to_string((r.top + r.bottom) / 2) + " click 1");
+}
+
+std::vector<COLORREF> ScreenPixels(HWND window)
+{
+    std::vector<COLORREF> pixels;
+    RECT r;
+    if (!GetWindowRect(window, &r) || r.right <= r.left || r.bottom <= r.top)
+        return pixels;
+    int width = r.right - r.left, height = r.bottom - r.top;
+    std::string file = BuildDir() + "/scratch/screen-" + std::to_string(getpid()) + ".rgb";
+    RunCommand("mkdir -p " + ShellQuote(BuildDir() + "/scratch"));
+    std::string geometry = std::to_string(width) + "x" + std::to_string(height) + "+" +
+                           std::to_string(r.left) + "+" + std::to_string(r.top);
+    if (RunCommand("import -window root -crop " + geometry + " +repage -depth 8 rgb:" +
+                   ShellQuote(file)).exitCode != 0)
+        return pixels;
+    std::string bytes = ReadFileBytes(file);
+    unlink(file.c_str());
+    if (bytes.size() != static_cast<size_t>(width) * height * 3)
+        return pixels;
+    for (size_t i = 0; i + 2 < bytes.size(); i += 3)
+        pixels.push_back(RGB(static_cast<unsigned char>(bytes[i]),
+                             static_cast<unsigned char>(bytes[i + 1]),
+                             static_cast<unsigned char>(bytes[i + 2])));
+    return pixels;
 }
 
 GuiProcess::~GuiProcess()

@@ -42,6 +42,30 @@ HWND FileChooserNameBox(HWND chooser);
 // Types a path into a file chooser's name box and presses its OK button.
 void ChooseFile(HWND chooser, const std::string& path);
 
+// A window's text in UTF-8, read as UTF-16 (for texts outside the ANSI code page).
+std::string WindowTextUtf8(HWND window);
+
+// Clicks into a control with posted mouse messages, as a user clicking it
+// does, bringing its window to the front, until the control has the focus.
+bool ClickIntoControl(HWND dialog, int id);
+// Clicks into a control and replaces its text as typing over a selection does
+// (one change notification). Other programs on the display may take the
+// activation, and with it the focus, at any time: the typing is repeated
+// until the control kept the focus throughout. False when it never did.
+bool TypeText(HWND dialog, int id, const std::string& text);
+// Types one character into a control (handled before this returns); false
+// when the control did not have the focus afterwards.
+bool TypeChar(HWND dialog, int id, char c);
+// Clicks a check box or radio button: it toggles and notifies its dialog
+// before this returns.
+void ClickCheckBox(HWND dialog, int id);
+// A real left click (through the X server) at the centre of the window.
+void ClickAt(HWND window);
+
+// The pixels of a window's screen rectangle, row by row, as RGB() values,
+// read from the X display with ImageMagick's import (empty on failure).
+std::vector<COLORREF> ScreenPixels(HWND window);
+
 class GuiProcess {
 public:
     GuiProcess() = default;
