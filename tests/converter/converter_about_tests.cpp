@@ -168,6 +168,20 @@ TEST_F(AboutTest, LinkTurnsRedWhileTheCursorRestsOnIt)
             EXPECT_EQ(PixelsOfColour(other, kBlue), 0);
         }
 
+        // The link shows a cursor of its own (the hand), the rest of the
+        // dialog the normal one.
+        CURSORINFO overLink{sizeof(CURSORINFO)};
+        GetCursorInfo(&overLink);
+        SetCursorPos(r.left + 3, r.bottom + 12);
+        CURSORINFO overDialog{sizeof(CURSORINFO)};
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                GetCursorInfo(&overDialog);
+                return overDialog.hCursor != overLink.hCursor;
+            },
+            5000));
+        EXPECT_TRUE(overLink.hCursor != nullptr);
+
         CursorAway();
         EXPECT_TRUE(WaitUntil([&] { return PixelsOfColour(link_, kBlue) > 0; }, 5000));
         EXPECT_EQ(PixelsOfColour(link_, kRed), 0);
