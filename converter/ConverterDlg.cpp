@@ -1,9 +1,6 @@
 #include "ConverterDlg.h"
 
-#if __has_include("AboutDlg.h")
 #include "AboutDlg.h"
-#define HAVE_ABOUT_DIALOG 1
-#endif
 #include "ConverterApp.h"
 
 BEGIN_MESSAGE_MAP(CConverterDlg, CDialog)
@@ -108,11 +105,9 @@ void CConverterDlg::OnSysCommand(UINT nID, LPARAM lParam)
         WinHelp(0, 0);
         break;
     case IDM_ABOUTBOX: {
-#ifdef HAVE_ABOUT_DIALOG
         CAboutDlg* about = new CAboutDlg();
         about->DoModal();
         delete about;
-#endif
         break;
     }
     default:
