@@ -101,20 +101,39 @@ protected:
         ASSERT_TRUE(about_ != nullptr);
         link_ = GetDlgItem(about_, kLink);
         ASSERT_TRUE(link_ != nullptr);
-        // Away from where other tests' windows open, and above them, so that
-        // the pointer and the screen pixels belong to this dialog.
-        SetWindowPos(about_, HWND_TOPMOST, 560, 420, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+        // Into the screen's bottom right corner, away from where other tests'
+        // windows open, and above them, so that the pointer and the screen
+        // pixels there belong to this dialog.
+        RECT r;
+        GetWindowRect(about_, &r);
+        int x = 1020 - (r.right - r.left), y = 764 - (r.bottom - r.top);
+        SetWindowPos(about_, HWND_TOPMOST, x, y, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
         ASSERT_TRUE(WaitUntil(
             [&] {
-                RECT r;
                 GetWindowRect(about_, &r);
-                return r.left == 560 && r.top == 420;
+                return r.left == x && r.top == y;
             },
             5000));
     }
 
-    // Rests the cursor outside both dialogs.
-    void CursorAway() { SetCursorPos(1000, 740); }
+    // The cursor that the About dialog's thread shows. The display shows the
+    // cursor of the active program, so the dialog is brought to the front.
+    HCURSOR ShownCursor()
+    {
+        CURSORINFO info{};
+        info.cbSize = sizeof info;
+        WaitUntil(
+            [&] {
+                SetForegroundWindow(about_);
+                return GetCursorInfo(&info) && info.hCursor != nullptr &&
+                       GetForegroundWindow() == about_;
+            },
+            5000);
+        return info.hCursor;
+    }
+
+    // Rests the cursor outside both dialogs, in the top right corner.
+    void CursorAway() { SetCursorPos(1020, 4); }
 
     HWND about_ = nullptr;
     HWND link_ = nullptr;
@@ -170,17 +189,10 @@ TEST_F(AboutTest, LinkTurnsRedWhileTheCursorRestsOnIt)
 
         // The link shows a cursor of its own (the hand), the rest of the
         // dialog the normal one.
-        CURSORINFO overLink{sizeof(CURSORINFO)};
-        GetCursorInfo(&overLink);
+        HCURSOR overLink = ShownCursor();
+        EXPECT_TRUE(overLink != nullptr);
         SetCursorPos(r.left + 3, r.bottom + 12);
-        CURSORINFO overDialog{sizeof(CURSORINFO)};
-        EXPECT_TRUE(WaitUntil(
-            [&] {
-                GetCursorInfo(&overDialog);
-                return overDialog.hCursor != overLink.hCursor;
-            },
-            5000));
-        EXPECT_TRUE(overLink.hCursor != nullptr);
+        EXPECT_TRUE(WaitUntil([&] { return ShownCursor() != overLink; }, 5000));
 
         CursorAway();
         EXPECT_TRUE(WaitUntil([&] { return PixelsOfColour(link_, kBlue) > 0; }, 5000));
@@ -269,9 +281,10 @@ TEST_F(AboutTest, ClickHandsTheTargetToTheShell)
         SCOPED_TRACE(c.text.empty() ? "shipped address" : c.text);
         if (!c.text.empty())
             SetTextUtf8(link_, c.text);
-        // Clicks closer together would make a double click.
-        Sleep(GetDoubleClickTime() + 100);
-        ClickAt(link_);
+        // A click through the dialog's own message loop (a click through the
+        // display could land on another test's window).
+        PostMessageA(link_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));
+        PostMessageA(link_, WM_LBUTTONUP, 0, MAKELPARAM(3, 3));
         std::string got;
         ASSERT_TRUE(WaitUntil(
             [&] {

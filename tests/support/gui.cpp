@@ -185,15 +185,6 @@ void ClickCheckBox(HWND dialog, int id)
     SendMessageA(GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
-void ClickAt(HWND window)
-{
-    RECT r;
-    GetWindowRect(window, &r);
-    // xdotool clicks through the X server, as a person's mouse does.
-    RunCommand("xdotool mousemove " + std::to_string((r.left + r.right) / 2) + " " +
-               std::to_string((r.top + r.bottom) / 2) + " click 1");
-}
-
 std::vector<COLORREF> ScreenPixels(HWND window)
 {
     std::vector<COLORREF> pixels;

@@ -59,8 +59,6 @@ bool TypeChar(HWND dialog, int id, char c);
 // Clicks a check box or radio button: it toggles and notifies its dialog
 // before this returns.
 void ClickCheckBox(HWND dialog, int id);
-// A real left click (through the X server) at the centre of the window.
-void ClickAt(HWND window);
 
 // The pixels of a window's screen rectangle, row by row, as RGB() values,
 // read from the X display with ImageMagick's import (empty on failure).
