@@ -139,13 +139,19 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
     const AVCodecContext* enc = ost.encoder;
     const AVCodecParameters* par = ist.stream->codecpar;
     ost.scalingNeeded = par->width != enc->width || par->height != enc->height || par->format != enc->pix_fmt;
-    if (ost.scalingNeeded) {
+    // A size the encoder cannot take is reported when the encoder opens.
+    if (ost.scalingNeeded && enc->width > 0 && enc->height > 0) {
         if (!AllocateScaledPicture(ost)) {
             *outOfMemory = true;
             return;
         }
-        ost.scaler = sws_getContext(par->width, par->height, static_cast<AVPixelFormat>(par->format), enc->width,
-                                    enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        // A source whose format probing could not tell (an unknown codec)
+        // cannot be scaled; the scaler library would stop the process.
+        AVPixelFormat source = static_cast<AVPixelFormat>(par->format);
+        if (source != AV_PIX_FMT_NONE && sws_isSupportedInput(source) && sws_isSupportedOutput(enc->pix_fmt) &&
+            par->width > 0 && par->height > 0)
+            ost.scaler = sws_getContext(par->width, par->height, source, enc->width, enc->height, enc->pix_fmt,
+                                        SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!ost.scaler)
             ReportFatalError("Cannot get resampling context");
         ost.scalerSourceWidth = par->width;

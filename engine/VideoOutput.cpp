@@ -49,9 +49,11 @@ static bool PrepareScaler(OutputStreamState& ost, const AVFrame* picture)
         return false;
     if (!ost.scaler || picture->width != ost.scalerSourceWidth || picture->height != ost.scalerSourceHeight ||
         picture->format != ost.scalerSourceFormat) {
-        ost.scaler = sws_getCachedContext(ost.scaler, picture->width, picture->height,
-                                          static_cast<AVPixelFormat>(picture->format), enc->width, enc->height,
-                                          enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        AVPixelFormat format = static_cast<AVPixelFormat>(picture->format);
+        if (!sws_isSupportedInput(format))
+            ReportFatalError("Cannot get resampling context");
+        ost.scaler = sws_getCachedContext(ost.scaler, picture->width, picture->height, format, enc->width,
+                                          enc->height, enc->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!ost.scaler)
             ReportFatalError("Cannot get resampling context");
         ost.scalerSourceWidth = picture->width;

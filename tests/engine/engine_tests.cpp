@@ -279,6 +279,17 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
     WriteFileBytes(dir + "/random.avi", std::string(
         "\x13\x9f\xa2\x55\x01\xee\x7c\x30\x44\x99\xd0\x0b\x61\xfa\x27\x88\x3e\x5c\xb1\x02\x90\x6d\xc4\x1f", 24));
     std::string missingFolderOutput = ToWindowsPath(dir + "/no such folder/out.3gp");
+    // Streams of codecs nobody knows: the video's pixel format cannot be
+    // probed, the audio needs no resampling and so reaches the decoder lookup.
+    std::string unknownVideo = ReadFileBytes(in.avi);
+    for (const char* tag : {"FMP4", "fmp4"})
+        for (size_t at = 0; (at = unknownVideo.find(tag, at)) != std::string::npos;)
+            unknownVideo.replace(at, 4, "QQQQ");
+    WriteFileBytes(dir + "/unknown_video.avi", unknownVideo);
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=8000 -t 1 -ac 1", dir + "/mono8k.wav"));
+    std::string unknownAudio = ReadFileBytes(dir + "/mono8k.wav");
+    unknownAudio.replace(unknownAudio.find("fmt ") + 8, 2, "\x77\x77");
+    WriteFileBytes(dir + "/unknown_audio.wav", unknownAudio);
     struct Case {
         std::string name;
         std::vector<std::string> job;
@@ -292,6 +303,10 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
         {"h263size", Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/d.3gp"), 5, 320, 240),
          "Error while opening codec for output stream - maybe incorrect parameters such as bit_rate, rate, width or "
          "height"},
+        {"unknownvideo", Job(ToWindowsPath(dir + "/unknown_video.avi"), ToWindowsPath(dir + "/e.3gp")),
+         "Cannot get resampling context"},
+        {"unknownaudio", Job(ToWindowsPath(dir + "/unknown_audio.wav"), ToWindowsPath(dir + "/f.3gp")),
+         "Unsupported codec for input stream"},
         // A 3GP file cannot be written to a pipe: the muxer refuses the header,
         // which must not be announced as a completed conversion.
         {"header", Job(ToWindowsPath(in.avi), "-"),
