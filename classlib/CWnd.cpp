@@ -49,9 +49,20 @@ CWnd* CWnd::FromHandle(HWND hWnd)
     if (CWnd* p = FromHandlePermanent(hWnd))
         return p;
     // One wrapper per handle and thread, kept until the thread ends, so a
-    // pointer handed out stays usable; a wrapper only holds the handle.
-    static thread_local std::map<HWND, std::unique_ptr<CWnd>> temps;
-    std::unique_ptr<CWnd>& p = temps[hWnd];
+    // pointer handed out stays usable; a wrapper only holds the handle. At
+    // thread exit the wrappers are dropped without Win32 calls (the thread
+    // can no longer make them then).
+    struct Temporaries
+    {
+        std::map<HWND, std::unique_ptr<CWnd>> map;
+        ~Temporaries()
+        {
+            for (auto& entry : map)
+                entry.second->m_hWnd = NULL;
+        }
+    };
+    static thread_local Temporaries temps;
+    std::unique_ptr<CWnd>& p = temps.map[hWnd];
     if (!p)
         p.reset(new CWnd);
     p->m_hWnd = hWnd;
