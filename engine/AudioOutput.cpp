@@ -4,29 +4,37 @@
 
 namespace engine {
 
-void SendAudioFrame(OutputStreamState& ost, uint8_t* samples, int sampleCount)
+bool SendQueuedAudio(OutputStreamState& ost, int sampleCount)
 {
     AVCodecContext* enc = ost.encoder;
     AVFrame* frame = ost.encodePicture;
-    frame->nb_samples = sampleCount;
-    frame->format = enc->sample_fmt;
-    frame->sample_rate = enc->sample_rate;
-    if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0)
-        return;
-    frame->data[0] = samples;
-    frame->extended_data = frame->data;
-    frame->linesize[0] = sampleCount * 2 * enc->ch_layout.nb_channels;
+    size_t bytes = static_cast<size_t>(sampleCount) * 2 * enc->ch_layout.nb_channels;
+    // The frame keeps its planes from one frame to the next; it gets new ones
+    // only for another frame size or while the encoder still holds them.
+    if (!frame->buf[0] || frame->nb_samples != sampleCount) {
+        av_frame_unref(frame);
+        frame->nb_samples = sampleCount;
+        frame->format = enc->sample_fmt;
+        frame->sample_rate = enc->sample_rate;
+        if (av_channel_layout_copy(&frame->ch_layout, &enc->ch_layout) < 0 || av_frame_get_buffer(frame, 0) < 0) {
+            av_frame_unref(frame);
+            return false;
+        }
+    } else if (av_frame_make_writable(frame) < 0) {
+        return false;
+    }
+    if (av_fifo_read(ost.sampleFifo, frame->data[0], bytes) < 0)
+        return false;
     // Samples are counted on the encoder's clock, one tick a sample.
     frame->pts = ost.outputPosition;
     ost.outputPosition += sampleCount;
-    int r = avcodec_send_frame(enc, frame);
-    av_frame_unref(frame);
-    if (r < 0)
-        return;
+    if (avcodec_send_frame(enc, frame) < 0)
+        return true;
     while (avcodec_receive_packet(enc, ost.packet) >= 0) {
         ost.packet->flags |= AV_PKT_FLAG_KEY;
         WriteEncodedPacket(ost, ost.packet);
     }
+    return true;
 }
 
 // Encodes every whole frame waiting in the stream's queue.
@@ -34,9 +42,8 @@ static void EncodeQueuedFrames(OutputStreamState& ost)
 {
     int frameSamples = ost.encoder->frame_size;
     size_t frameBytes = static_cast<size_t>(frameSamples) * 2 * ost.encoder->ch_layout.nb_channels;
-    while (av_fifo_can_read(ost.sampleFifo) >= frameBytes &&
-           av_fifo_read(ost.sampleFifo, resampleBuffer, frameBytes) >= 0)
-        SendAudioFrame(ost, resampleBuffer, frameSamples);
+    while (av_fifo_can_read(ost.sampleFifo) >= frameBytes && SendQueuedAudio(ost, frameSamples)) {
+    }
 }
 
 void EncodeAudioChunk(AVFormatContext*, OutputStreamState* ost, InputStreamState*, const uint8_t* samples,

@@ -10,8 +10,9 @@ namespace engine {
 void EncodeAudioChunk(AVFormatContext* output, OutputStreamState* ost, InputStreamState* ist,
                       const uint8_t* samples, int bytes);
 
-// Hands one frame of samples (encoder's format) to the encoder and writes
-// what it returns.
-void SendAudioFrame(OutputStreamState& ost, uint8_t* samples, int sampleCount);
+// Takes one frame of samples from the stream's queue, hands it to the
+// encoder and writes what the encoder returns. False when the frame could
+// not be made.
+bool SendQueuedAudio(OutputStreamState& ost, int sampleCount);
 
 } // namespace engine

@@ -126,10 +126,8 @@ static void DrainEncoder(OutputStreamState& ost)
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
         size_t held = av_fifo_can_read(ost.sampleFifo);
         int channels = enc->ch_layout.nb_channels;
-        if (held > 0 && channels > 0 && resampleBuffer &&
-            (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME) &&
-            av_fifo_read(ost.sampleFifo, resampleBuffer, held) >= 0)
-            SendAudioFrame(ost, resampleBuffer, static_cast<int>(held / (2 * channels)));
+        if (held > 0 && channels > 0 && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
+            SendQueuedAudio(ost, static_cast<int>(held / (2 * channels)));
     }
     if (avcodec_send_frame(enc, nullptr) < 0)
         return;

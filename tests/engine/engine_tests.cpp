@@ -623,3 +623,34 @@ TEST(Conversion, EverydayFilesBecome3gp)
         EXPECT_EQ(decode.output, "");
     }
 }
+
+// Paths arrive in the system's ANSI code page, as the dialog hands them over.
+TEST(Conversion, PathsWithAccentedLetters)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_accents") + "/Vidéos d'été";
+    RunCommand("mkdir -p " + ShellQuote(dir));
+    std::string input = dir + "/chanson à écouter.wav";
+    WriteFileBytes(input, ReadFileBytes(in.wav));
+    std::string output = dir + "/résultat.3gp";
+
+    auto ansi = [](const std::string& utf8) {
+        WCHAR wide[1024];
+        int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
+        char bytes[2048];
+        BOOL lossy = FALSE;
+        int m = WideCharToMultiByte(CP_ACP, 0, wide, n, bytes, sizeof bytes, nullptr, &lossy);
+        return (m > 0 && !lossy) ? std::string(bytes) : std::string();
+    };
+    JobRequest r;
+    r.inputPath = ansi(ToWindowsPath(input));
+    r.outputPath = ansi(ToWindowsPath(output));
+    if (r.inputPath.empty() || r.outputPath.empty())
+        GTEST_SKIP() << "the ANSI code page has no accented letters";
+    JobOutcome o = RunJob(r);
+    EXPECT_EQ(o.doneMessages, 1);
+    ProbeResult p = Probe(output);
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.streams.size(), 1u);
+    EXPECT_EQ(Text(p.streams[0], "codec_name"), "amr_nb");
+}
