@@ -82,6 +82,9 @@ public:
     std::atomic<DWORD> privateThread{0};
     std::atomic<INT_PTR> childResult{0};
     std::atomic<int> askResult{0};
+    std::atomic<int> paints{0}, destroys{0};
+    std::atomic<UINT> lastSysCommand{0};
+    HICON m_hIcon = ::LoadIcon(NULL, IDI_APPLICATION);
 
     void WinHelp(DWORD_PTR, UINT) override { ++helpCalls; }
 
@@ -113,6 +116,25 @@ protected:
     }
 
     afx_msg void OnButton() { ++buttonClicks; }
+    afx_msg void OnPaint()
+    {
+        CPaintDC dc(this);
+        if (dc.GetSafeHdc())
+            ++paints;
+    }
+    afx_msg HCURSOR OnQueryDragIcon() { return (HCURSOR)m_hIcon; }
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam)
+    {
+        if ((nID & 0xFFF0) == 0x10)
+            lastSysCommand = nID;
+        else
+            CDialog::OnSysCommand(nID, lParam);
+    }
+    afx_msg void OnDestroy()
+    {
+        ++destroys;
+        CDialog::OnDestroy();
+    }
     afx_msg void OnEditChange()
     {
         lastEditLength = m_edit.GetWindowTextLength();
@@ -144,6 +166,10 @@ BEGIN_MESSAGE_MAP(CTestDlg, CDialog)
     ON_BN_CLICKED(IDC_OPEN_CHILD, &CTestDlg::OnOpenChild)
     ON_BN_CLICKED(IDC_ASK, &CTestDlg::OnAsk)
     ON_WM_CTLCOLOR()
+    ON_WM_PAINT()
+    ON_WM_QUERYDRAGICON()
+    ON_WM_SYSCOMMAND()
+    ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
 struct TextSearch
@@ -222,6 +248,12 @@ TEST(DialogTest, MessageMapBoundControlsAndModalChildren)
         ::RedrawWindow(hLink, NULL, NULL, RDW_INVALIDATE | RDW_ERASE);
         EXPECT_TRUE(WaitUntil([&] { return dlg.linkColoured.load(); }));
 
+        // Plain window messages reach their handlers with their parameters.
+        EXPECT_TRUE(WaitUntil([&] { return dlg.paints > 0; }));
+        EXPECT_EQ((LRESULT)dlg.m_hIcon, ::SendMessage(hDlg, WM_QUERYDRAGICON, 0, 0));
+        ::SendMessage(hDlg, WM_SYSCOMMAND, 0x10, 0);
+        EXPECT_EQ(0x10u, dlg.lastSysCommand);
+
         // F1 becomes the Help command, which the application object hands to
         // the main window's WinHelp.
         HELPINFO help = { sizeof(HELPINFO) };
@@ -260,6 +292,7 @@ TEST(DialogTest, MessageMapBoundControlsAndModalChildren)
     });
 
     EXPECT_EQ(IDCANCEL, result);
+    EXPECT_EQ(1, dlg.destroys);
     // The objects let go of their windows when the windows were destroyed.
     EXPECT_TRUE(dlg.m_hWnd == NULL);
     EXPECT_TRUE(dlg.m_link.m_hWnd == NULL);
