@@ -125,8 +125,9 @@ void PrepareAudio(OutputStreamState& ost, InputStreamState& ist, bool* outOfMemo
                            enc->sample_rate != par->sample_rate;
     if (!ost.resamplingNeeded)
         return;
-    if (swr_alloc_set_opts2(&ost.resampler, const_cast<AVChannelLayout*>(&enc->ch_layout), AV_SAMPLE_FMT_S16, enc->sample_rate,
-                            &ist.converterLayout, AV_SAMPLE_FMT_S16, par->sample_rate, 0, nullptr) < 0 ||
+    AVChannelLayout* outLayout = const_cast<AVChannelLayout*>(&enc->ch_layout);
+    if (swr_alloc_set_opts2(&ost.resampler, outLayout, AV_SAMPLE_FMT_S16, enc->sample_rate, &ist.converterLayout,
+                            AV_SAMPLE_FMT_S16, par->sample_rate, 0, nullptr) < 0 ||
         swr_init(ost.resampler) < 0) {
         printf("Can't resample.  Aborting.\n");
         fflush(stdout);
