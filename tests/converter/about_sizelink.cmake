@@ -15,7 +15,8 @@ foreach(gui converter_sizelink_tests converter_about_tests)
   target_link_libraries(${gui} PRIVATE testsupport)
   add_dependencies(${gui} velmora)
 endforeach()
-winelib_test(converter_sizelink_tests converter_sizelink_tests)
+# Typing needs the keyboard focus, which the dialog tests also claim.
+winelib_test(converter_sizelink_tests converter_sizelink_tests RESOURCE_LOCK pointer)
 
 target_compile_definitions(converter_about_tests PRIVATE
   LINK_RECORDER_PATH="${CMAKE_CURRENT_BINARY_DIR}/recorder/linkrecorder.exe")

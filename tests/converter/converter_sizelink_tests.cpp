@@ -114,7 +114,11 @@ TEST_F(SizeLinkTest, TypingDigitByDigit)
     Type(kWidth, "");
     for (size_t i = 0; i < keys.size(); ++i) {
         // Should another program take the focus, the keystrokes so far are
-        // typed again.
+        // typed again; a focus given back may have moved the caret, so it
+        // goes to the end of the text first.
+        HWND field = GetDlgItem(dlg_, kWidth);
+        LRESULT end = SendMessageA(field, WM_GETTEXTLENGTH, 0, 0);
+        SendMessageA(field, EM_SETSEL, end, end);
         if (!TypeChar(dlg_, kWidth, keys[i]))
             Type(kWidth, keys.substr(0, i + 1));
         EXPECT_EQ(Width(), keys.substr(0, i + 1));
