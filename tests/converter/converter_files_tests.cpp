@@ -79,6 +79,15 @@ TEST_F(ConverterFiles, ProposedNamesSkipTakenOnes)
     OpenWithChooser(dir_ + "/my.videos/clip");
     EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/my.3gp"));
 
+    // Without any "." in the whole path the proposal is the bare ".3gp",
+    // relative to the current folder.
+    if (dir_.find('.') == std::string::npos) {
+        WriteFileBytes(dir_ + "/noext", "data");
+        OpenWithChooser(dir_ + "/noext");
+        EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ".3gp");
+        OpenWithChooser(dir_ + "/my.videos/clip");
+    }
+
     // Cancel changes nothing.
     PressButton(dlg_, IDC_OPEN);
     HWND chooser = WaitForFileChooser(app_);
@@ -120,3 +129,28 @@ TEST_F(ConverterFiles, BrowseStartsFromTheOutputField)
     EXPECT_EQ(ControlText(dlg_, IDC_OUTPUT), ToWindowsPath(dir_ + "/phone"));
 }
 
+
+TEST_F(ConverterFiles, WorkerMessagesMoveTheBarAndAnnounceTheEnd)
+{
+    // The bar keeps values outside 0..100 at its nearest end.
+    const struct {
+        int sent;
+        int shown;
+    } steps[] = {{0, 0}, {37, 37}, {100, 100}, {150, 100}, {-5, 0}, {64, 64}};
+    for (const auto& s : steps) {
+        SendMessageA(dlg_, WM_USER + 1, (WPARAM)s.sent, 0);
+        EXPECT_EQ(ProgressPos(dlg_), s.shown) << s.sent;
+    }
+    EXPECT_TRUE(app_.IsRunning());
+
+    // The end: the completion box, then an empty bar and Convert enabled.
+    EnableWindow(GetDlgItem(dlg_, IDC_CONVERT), FALSE);
+    PostMessageA(dlg_, WM_USER + 2, 0, 0);
+    HWND box = app_.WaitForMessageBox(kComplete);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(WindowText(box), "Velmora");
+    EXPECT_EQ(ProgressPos(dlg_), 64);
+    GuiProcess::Answer(box, IDOK);
+    ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
+    EXPECT_EQ(ProgressPos(dlg_), 0);
+}
