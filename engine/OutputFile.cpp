@@ -1,5 +1,6 @@
 #include "OutputFile.h"
 
+#include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
 #include "InputFile.h"
@@ -51,14 +52,14 @@ static AVStream* NewStream(AVFormatContext* context, AVCodecID codecId, const AV
     return stream;
 }
 
-// The settings number the video codecs as FFmpeg once did (5 H.263,
-// 13 MPEG-4 Part 2); today's library numbers them differently.
+// The settings number the video codecs as FFmpeg once did; today's library
+// numbers them differently.
 AVCodecID VideoCodecFromChoice(int choice)
 {
     switch (choice) {
-    case 5:
+    case VIDEO_CODEC_H263:
         return AV_CODEC_ID_H263;
-    case 13:
+    case VIDEO_CODEC_MPEG4:
         return AV_CODEC_ID_MPEG4;
     default:
         return static_cast<AVCodecID>(choice);
