@@ -15,28 +15,10 @@ CTextTable::~CTextTable()
 
 void CTextTable::SetAppDir()
 {
-    m_strAppDir.Empty();
-    WCHAR path[MAX_PATH];
-    DWORD length = GetModuleFileNameW(NULL, path, MAX_PATH);
-    if (length == 0)
-        return;
-    std::vector<WCHAR> longPath;
-    const WCHAR* full = path;
-    if (length >= MAX_PATH) {
-        // The path did not fit: read it again into a buffer of the longest path.
-        longPath.resize(32768);
-        length = GetModuleFileNameW(NULL, longPath.data(), (DWORD)longPath.size());
-        if (length == 0 || length >= longPath.size())
-            return;
-        full = longPath.data();
-    }
-    int lastSlash = -1;
-    for (DWORD i = 0; i < length; ++i) {
-        if (full[i] == '\\')
-            lastSlash = (int)i;
-    }
-    if (lastSlash >= 0)
-        m_strAppDir = CString(full, lastSlash + 1);
+    // The program's full path (empty when it cannot be read), up to and
+    // including its last backslash.
+    CString path = AfxGetModulePath(NULL);
+    m_strAppDir = path.Left(path.ReverseFind('\\') + 1);
 }
 
 int ReadTextFile(CString& text, const CString& path, BOOL dropFirstUnit)
