@@ -10,7 +10,6 @@
 WCHAR inputPathText[MAX_PATH];
 WCHAR outputPathText[MAX_PATH];
 
-static const TCHAR kPathTooLong[] = _T("The path is too long.");
 static const TCHAR kOutputIsInput[] = _T("The output file cannot be the input file.");
 
 int CConverterDlg::ReadNumber(CWnd& control)

@@ -83,7 +83,7 @@ void CConverterDlg::OnBrowse()
     // The path field holds 259 characters; a longer choice would be cut into
     // another file's name, so it is refused.
     if (lstrlenW(file) >= MAX_PATH) {
-        AfxMessageBox(_T("The path is too long."), MB_OK | MB_ICONEXCLAMATION);
+        AfxMessageBox(kPathTooLong, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
     lstrcpynW(outputPathText, file, MAX_PATH);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+const TCHAR kPathTooLong[] = _T("The path is too long.");
+
 int ParseNumber(const WCHAR* text)
 {
     char ansi[2 * 256] = {0};

@@ -8,6 +8,9 @@
 // the 32-bit range stop at its nearest end.
 int ParseNumber(const WCHAR* text);
 
+// Shown when a path does not fit the fields it must pass through.
+extern const TCHAR kPathTooLong[];
+
 // Converts a path to the ANSI code page into a field of 260 bytes. Returns
 // false, with the field empty, when the converted path does not fit.
 bool ToAnsiPath(const WCHAR* path, char* field);
