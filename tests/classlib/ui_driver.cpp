@@ -1,4 +1,5 @@
 #include "ui_driver.h"
+#include "gui.h"
 
 namespace {
 
@@ -71,14 +72,7 @@ void RunWithDriver(const std::function<void()>& ui, const std::function<void()>&
 
 bool WaitUntil(const std::function<bool()>& cond, DWORD timeoutMs)
 {
-    DWORD start = ::GetTickCount();
-    while (!cond())
-    {
-        if (::GetTickCount() - start > timeoutMs)
-            return false;
-        ::Sleep(20);
-    }
-    return true;
+    return testsupport::WaitUntil(cond, timeoutMs);
 }
 
 HWND WaitForDialog(DWORD threadId, HWND exclude, DWORD timeoutMs)
