@@ -2,6 +2,7 @@
 // driven with Win32 messages from a second thread.
 #include "gtest_win.h"
 #include "ClassLib.h"
+#include "gui.h"
 #include "media.h"
 #include "resource.h"
 #include "ui_driver.h"
@@ -172,29 +173,6 @@ BEGIN_MESSAGE_MAP(CTestDlg, CDialog)
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
-struct TextSearch
-{
-    std::string text;
-    HWND found;
-};
-
-BOOL CALLBACK MatchText(HWND hWnd, LPARAM lParam)
-{
-    TextSearch* s = reinterpret_cast<TextSearch*>(lParam);
-    if (Narrow(WindowText(hWnd)) != s->text)
-        return TRUE;
-    s->found = hWnd;
-    return FALSE;
-}
-
-// The child window of hParent whose text is text, or NULL.
-HWND FindChildWithText(HWND hParent, const std::string& text)
-{
-    TextSearch search = { text, NULL };
-    ::EnumChildWindows(hParent, MatchText, (LPARAM)&search);
-    return search.found;
-}
-
 std::string ExpectedAppName()
 {
     return sizeof(TCHAR) == 1 ? "classlib_tests_ansi" : "classlib_tests_unicode";
@@ -284,7 +262,7 @@ TEST(DialogTest, MessageMapBoundControlsAndModalChildren)
         ASSERT_TRUE(hBox != NULL);
         EXPECT_EQ(ExpectedAppName(), Narrow(WindowText(hBox)));
         EXPECT_EQ(hDlg, ::GetWindow(hBox, GW_OWNER));
-        EXPECT_TRUE(FindChildWithText(hBox, "Keep going?") != NULL);
+        EXPECT_TRUE(testsupport::ChildWithText(hBox, "Keep going?") != NULL);
         ::PostMessage(hBox, WM_COMMAND, IDNO, 0);
         EXPECT_TRUE(WaitUntil([&] { return dlg.askResult == IDNO; }));
 

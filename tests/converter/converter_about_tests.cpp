@@ -48,29 +48,6 @@ void SetTextUtf8(HWND window, const std::string& text)
         SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
 }
 
-struct TextSearch {
-    std::string text;
-    HWND found;
-};
-
-BOOL CALLBACK MatchText(HWND child, LPARAM param)
-{
-    auto* search = reinterpret_cast<TextSearch*>(param);
-    if (WindowText(child) == search->text) {
-        search->found = child;
-        return FALSE;
-    }
-    return TRUE;
-}
-
-// The child window that shows this text, or NULL.
-HWND ChildWithText(HWND parent, const std::string& text)
-{
-    TextSearch search{text, nullptr};
-    EnumChildWindows(parent, MatchText, reinterpret_cast<LPARAM>(&search));
-    return search.found;
-}
-
 // Counts the pixels of a control that have exactly this colour.
 int PixelsOfColour(HWND control, COLORREF colour)
 {

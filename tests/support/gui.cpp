@@ -27,6 +27,31 @@ std::string WindowText(HWND window)
     return buffer;
 }
 
+namespace {
+
+struct TextSearch {
+    const std::string& text;
+    HWND found;
+};
+
+BOOL CALLBACK MatchText(HWND child, LPARAM param)
+{
+    auto* search = reinterpret_cast<TextSearch*>(param);
+    if (WindowText(child) != search->text)
+        return TRUE;
+    search->found = child;
+    return FALSE;
+}
+
+} // namespace
+
+HWND ChildWithText(HWND parent, const std::string& text)
+{
+    TextSearch search{text, nullptr};
+    EnumChildWindows(parent, MatchText, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+}
+
 std::string ClassName(HWND window)
 {
     char buffer[256] = {};

@@ -29,6 +29,9 @@ bool IsEnabled(HWND dialog, int id);
 // Visible top-level windows of a process, in Z order.
 std::vector<HWND> TopWindowsOf(DWORD processId);
 
+// The child window of `parent` (at any depth) whose text is `text`, or NULL.
+HWND ChildWithText(HWND parent, const std::string& text);
+
 // A message box's text (the static control beside its icon), or "" when the
 // window is not a message box.
 std::string MessageBoxText(HWND box);
