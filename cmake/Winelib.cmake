@@ -4,17 +4,13 @@
 # winelib_resources(<target> <file.rc> [DEPENDS files...])
 # Compiles a resource script and links the result into <target>.
 function(winelib_resources target rc)
-  cmake_parse_arguments(ARG "" "" "DEPENDS;DEFINES" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
   get_filename_component(name ${rc} NAME_WE)
   get_filename_component(rc_abs ${rc} ABSOLUTE)
   get_filename_component(rc_dir ${rc_abs} DIRECTORY)
   set(res ${CMAKE_CURRENT_BINARY_DIR}/${target}_${name}.res)
-  set(defs)
-  foreach(d ${ARG_DEFINES})
-    list(APPEND defs -D${d})
-  endforeach()
   add_custom_command(OUTPUT ${res}
-    COMMAND ${CMAKE_RC_COMPILER} ${defs} -I${rc_dir} -I${CMAKE_CURRENT_BINARY_DIR}
+    COMMAND ${CMAKE_RC_COMPILER} -I${rc_dir} -I${CMAKE_CURRENT_BINARY_DIR}
             -I${CMAKE_SOURCE_DIR} -o ${res} ${rc_abs}
     DEPENDS ${rc_abs} ${ARG_DEPENDS}
     IMPLICIT_DEPENDS C ${rc_abs}
@@ -55,7 +51,7 @@ endfunction()
 # winelib_test(<name> <target> [RESOURCE_LOCK lock] [TIMEOUT s] [ARGS ...])
 # Registers a test that runs the program's module with wine64 in the build's prefix.
 function(winelib_test name target)
-  cmake_parse_arguments(ARG "" "TIMEOUT" "RESOURCE_LOCK;ARGS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TIMEOUT" "RESOURCE_LOCK;ARGS" ${ARGN})
   add_test(NAME ${name} COMMAND ${WINE64} $<TARGET_FILE:${target}>.so ${ARG_ARGS})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
@@ -66,8 +62,5 @@ function(winelib_test name target)
     ENVIRONMENT "WINEPREFIX=${VELMORA_WINEPREFIX};WINEDEBUG=-all;VELMORA_APP_DIR=${VELMORA_APP_DIR};VELMORA_BUILD_DIR=${CMAKE_BINARY_DIR};VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR}")
   if(ARG_RESOURCE_LOCK)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK "${ARG_RESOURCE_LOCK}")
-  endif()
-  if(ARG_LABELS)
-    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}")
   endif()
 endfunction()
