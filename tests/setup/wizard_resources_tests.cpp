@@ -99,7 +99,7 @@ TEST(SetupResources, WizardPictureIs134By120With24Bits)
 
 namespace {
 
-struct ControlSpec {
+struct ControlLayout {
     int id;
     std::string className; // lower case
     DWORD style;
@@ -107,14 +107,14 @@ struct ControlSpec {
     std::string text;      // "#135" for an ordinal
 };
 
-struct TemplateSpec {
+struct TemplateLayout {
     DWORD style = 0;
     DWORD exStyle = 0;
     short cx = 0, cy = 0;
     std::string caption;
     WORD pointSize = 0;
     std::string font;
-    std::vector<ControlSpec> controls;
+    std::vector<ControlLayout> controls;
 };
 
 // Reads a name-or-ordinal field of a dialog template.
@@ -142,7 +142,7 @@ std::string ClassOf(std::string name)
     return name;
 }
 
-bool ParseTemplate(int id, TemplateSpec& out)
+bool ParseTemplate(int id, TemplateLayout& out)
 {
     std::string bytes = ResourceBytes(MAKEINTRESOURCEA(id), MAKEINTRESOURCEA(5) /* RT_DIALOG */);
     if (bytes.size() < sizeof(DLGTEMPLATE))
@@ -166,7 +166,7 @@ bool ParseTemplate(int id, TemplateSpec& out)
         auto offset = reinterpret_cast<const char*>(p) - bytes.data();
         p = reinterpret_cast<const WORD*>(bytes.data() + ((offset + 3) & ~3));
         const auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
-        ControlSpec c;
+        ControlLayout c;
         c.id = static_cast<short>(item->id);
         c.style = item->style;
         c.x = item->x;
@@ -193,7 +193,7 @@ TEST(SetupResources, PageTemplatesMatchTheirLayout)
     struct Expected {
         int id;
         std::string caption;
-        std::vector<ControlSpec> controls;
+        std::vector<ControlLayout> controls;
     };
     const Expected expected[] = {
         {IDD_WELCOME_PAGE, "Welcome Page",
@@ -218,7 +218,7 @@ TEST(SetupResources, PageTemplatesMatchTheirLayout)
     };
     for (const Expected& e : expected) {
         SCOPED_TRACE("template " + std::to_string(e.id));
-        TemplateSpec t;
+        TemplateLayout t;
         ASSERT_TRUE(ParseTemplate(e.id, t));
         EXPECT_EQ(t.style, frame);
         EXPECT_EQ(t.exStyle, 0u);
@@ -229,8 +229,8 @@ TEST(SetupResources, PageTemplatesMatchTheirLayout)
         EXPECT_EQ(t.font, "MS Sans Serif");
         ASSERT_EQ(t.controls.size(), e.controls.size());
         for (size_t i = 0; i < e.controls.size(); ++i) {
-            const ControlSpec& want = e.controls[i];
-            const ControlSpec& got = t.controls[i];
+            const ControlLayout& want = e.controls[i];
+            const ControlLayout& got = t.controls[i];
             SCOPED_TRACE("control " + std::to_string(i));
             EXPECT_EQ(got.id, want.id);
             EXPECT_EQ(got.className, want.className);
