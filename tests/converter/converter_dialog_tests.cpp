@@ -15,11 +15,16 @@ namespace {
 
 std::string ComboItem(HWND dialog, int id, int index)
 {
-    WCHAR text[256] = {};
-    SendMessageW(GetDlgItem(dialog, id), CB_GETLBTEXT, index, (LPARAM)text);
-    char narrow[512] = {};
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow, sizeof narrow, NULL, NULL);
-    return narrow;
+    HWND combo = GetDlgItem(dialog, id);
+    // The buffer is sized by the item's length, so no item text can overrun it.
+    LRESULT length = SendMessageW(combo, CB_GETLBTEXTLEN, index, 0);
+    if (length == CB_ERR)
+        return "";
+    std::vector<WCHAR> text(length + 1, 0);
+    SendMessageW(combo, CB_GETLBTEXT, index, (LPARAM)text.data());
+    std::vector<char> narrow(3 * text.size(), 0);
+    WideCharToMultiByte(CP_UTF8, 0, text.data(), -1, narrow.data(), (int)narrow.size(), NULL, NULL);
+    return narrow.data();
 }
 
 // The icon sizes that the window hands to the X server for its frame and task bar.
