@@ -67,6 +67,8 @@ struct RunTables {
     OutputStreamState* outputs = nullptr;
     int outputCount = 0;
     AVPacket* packet = nullptr;
+    bool progressSent = false; // a progress message went out in this run
+    int lastProgress = 0;      // the percentage it carried
 };
 
 void Release(RunTables& t)
@@ -170,10 +172,17 @@ void CopyMetadata(AVFormatContext* output, const AVFormatContext* input)
             av_dict_set(&output->metadata, key, e->value, 0);
 }
 
-void SendProgress(const RunTables& t, AVFormatContext* output, double totalSeconds)
+// Each message is a round trip to the dialog's thread: only a percentage
+// other than the last one sent goes out, so the bar moves as it would with a
+// message per packet.
+void SendProgress(RunTables& t, AVFormatContext* output, double totalSeconds)
 {
     int64_t position = WholeSeconds(t.outputs[0].muxedEnd, output->streams[0]->time_base);
     int percent = ProgressPercent(position, totalSeconds);
+    if (t.progressSent && percent == t.lastProgress)
+        return;
+    t.progressSent = true;
+    t.lastProgress = percent;
     SendMessageW(jobSettings->notifyWindow, WM_CONVERT_PROGRESS, static_cast<WPARAM>(static_cast<unsigned>(percent)),
                  0);
 }
@@ -320,6 +329,9 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
+    // Pictures the decoder still held came out in the flush.
+    if (t.progressSent)
+        SendProgress(t, output, totalSeconds);
     av_write_trailer(output);
     for (int o = 0; o < t.outputCount; ++o)
         avcodec_close(t.outputs[o].encoder);

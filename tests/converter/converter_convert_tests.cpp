@@ -80,6 +80,7 @@ TEST_F(ConverterConvert, ProgressBarMovesAndConvertStaysDisabled)
     EXPECT_FALSE(IsEnabled(dlg_, IDC_CONVERT));
     HWND box = app_.WaitForMessageBox(kComplete, 300000);
     ASSERT_NE(box, nullptr);
+    EXPECT_EQ(ProgressPos(dlg_), 100);
     GuiProcess::Answer(box, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
     EXPECT_TRUE(NoMessageBoxFor(app_, 3000));

@@ -143,7 +143,8 @@ protected:
     }
 
     // Presses Convert and waits for the completion box; checks what the dialog
-    // shows meanwhile, closes the box and checks the idle state again.
+    // shows meanwhile, closes the box and checks the idle state again. The
+    // test inputs have a known duration: the bar ends full.
     void ConvertToCompletion()
     {
         PressButton(dlg_, IDC_CONVERT);
@@ -151,7 +152,7 @@ protected:
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(WindowText(box), "Velmora");
         EXPECT_FALSE(IsEnabled(dlg_, IDC_CONVERT));
-        EXPECT_GT(ProgressPos(dlg_), 0); // the bar shows the last percentage
+        EXPECT_EQ(ProgressPos(dlg_), 100); // the bar shows the last percentage
         GuiProcess::Answer(box, IDOK);
         ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
         EXPECT_EQ(ProgressPos(dlg_), 0);

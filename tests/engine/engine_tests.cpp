@@ -13,6 +13,8 @@
 #include "gui.h"
 #include "media.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 extern "C" {
@@ -31,6 +33,7 @@ struct Inputs {
     std::string wav;       // audio only, 44.1 kHz stereo, 2 s
     std::string subtitles; // a subtitle stream and nothing else
     std::string offset;    // start time 0.5 s
+    std::string mov;       // H.264 + AAC, 320x240, 30 fps, 3 s
 };
 
 const Inputs& TestInputs()
@@ -51,6 +54,10 @@ const Inputs& TestInputs()
         MakeMedia("-i " + ShellQuote(i.dir + "/s.srt") + " -c:s srt", i.subtitles);
         i.offset = i.dir + "/offset.mkv";
         MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -output_ts_offset 0.5 -c:v mpeg4", i.offset);
+        i.mov = i.dir + "/h264_aac.mov";
+        MakeMedia("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=sample_rate=44100 -t 3 "
+                  "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2",
+                  i.mov);
         return i;
     }();
     return in;
@@ -510,16 +517,24 @@ std::string Text(const std::map<std::string, std::string>& m, const std::string&
     return it == m.end() ? "" : it->second;
 }
 
+// Two 2-second transport streams of a lavfi video source and a tone, back to
+// back, the second one stamped 30 s later. Returns the file ("" on failure).
+std::string MakeJumpingStream(const std::string& base, const std::string& source, const std::string& videoArgs)
+{
+    const std::string args = "-f lavfi -i " + source + "=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 "
+                             "-t 2 -c:a mp2 " + videoArgs;
+    if (!MakeMedia(args, base + "_a.ts") || !MakeMedia(args + " -output_ts_offset 30", base + "_b.ts"))
+        return "";
+    WriteFileBytes(base + ".ts", ReadFileBytes(base + "_a.ts") + ReadFileBytes(base + "_b.ts"));
+    return base + ".ts";
+}
+
 } // namespace
 
 TEST(Conversion, EverydayFilesBecome3gp)
 {
     const Inputs& in = TestInputs();
     std::string dir = MakeScratchDir("engine_conversions");
-    std::string mov = dir + "/h264_aac.mov";
-    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=sample_rate=44100 -t 3 "
-                          "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2",
-                          mov));
     std::string mpg = dir + "/mpeg2.mpg";
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 "
                           "-c:v mpeg2video -c:a mp2 -f vob",
@@ -528,14 +543,9 @@ TEST(Conversion, EverydayFilesBecome3gp)
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
                           "-c:v mpeg1video -c:a mp2 -f mpeg",
                           mpeg1));
-    // Two 2-second transport streams back to back, the second one stamped 30 s
-    // later: the output closes the gap instead of filling 30 s.
-    std::string jumpA = dir + "/a.ts", jumpB = dir + "/b.ts", jump = dir + "/jump.ts";
-    const std::string tsArgs = "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
-                               "-c:v mpeg2video -c:a mp2";
-    ASSERT_TRUE(MakeMedia(tsArgs, jumpA));
-    ASSERT_TRUE(MakeMedia(tsArgs + " -output_ts_offset 30", jumpB));
-    WriteFileBytes(jump, ReadFileBytes(jumpA) + ReadFileBytes(jumpB));
+    // The output closes the 30 s gap of this input instead of filling it.
+    std::string jump = MakeJumpingStream(dir + "/jump", "testsrc", "-c:v mpeg2video");
+    ASSERT_FALSE(jump.empty());
     // 5.1 audio first, a second audio track and subtitles that feed nothing.
     std::string multi = dir + "/multi.mkv";
     WriteFileBytes(dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
@@ -557,7 +567,7 @@ TEST(Conversion, EverydayFilesBecome3gp)
     } cases[] = {
         {in.avi, 13, 176, 144, 15, true, true, 4},
         {in.avi, 5, 176, 144, 10, true, true, 4},
-        {mov, 5, 176, 144, 12, true, true, 3},
+        {in.mov, 5, 176, 144, 12, true, true, 3},
         {mpg, 13, 352, 288, 12, true, true, 3},
         {mpeg1, 13, 128, 96, 8, true, true, 2},
         {in.wav, 13, 176, 144, 15, false, true, 2},
@@ -583,8 +593,9 @@ TEST(Conversion, EverydayFilesBecome3gp)
         EXPECT_EQ(o.doneMessages, 1);
         EXPECT_EQ(o.threadExitCode, 0u);
         ASSERT_FALSE(o.progress.empty());
+        // Each message carries a new percentage, and the bar never goes back.
         for (size_t i = 1; i < o.progress.size(); ++i)
-            ASSERT_GE(o.progress[i], o.progress[i - 1]) << "progress goes back at message " << i;
+            ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
 
         ProbeResult p = Probe(output);
         ASSERT_TRUE(p.ok);
@@ -653,4 +664,46 @@ TEST(Conversion, PathsWithAccentedLetters)
     ASSERT_TRUE(p.ok);
     ASSERT_EQ(p.streams.size(), 1u);
     EXPECT_EQ(Text(p.streams[0], "codec_name"), "amr_nb");
+}
+
+// A message only when the percentage changes: the bar takes every step it
+// would take with a message per packet, each once, and ends full also when
+// the decoder gave its last pictures only at the end of the input.
+TEST(Conversion, ProgressOnlyWhenThePercentageChanges)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_progress");
+    // Two minutes of audio alone: some 1900 packets, each of which used to
+    // be followed by a message.
+    std::string longAudio = dir + "/two_minutes.wav";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=frequency=440:sample_rate=8000 -t 120 -ac 1", longAudio));
+    struct Case {
+        std::string input;
+        std::vector<int> progress; // empty: every step from 0 to 99, none twice
+    } cases[] = {
+        {in.avi, {0, 25, 50, 75, 100}},
+        {in.mov, {0, 33, 66, 100}},
+        {longAudio, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        JobRequest r;
+        r.inputPath = ToWindowsPath(c.input);
+        r.outputPath = ToWindowsPath(dir + "/out" + std::to_string(n++) + ".3gp");
+        JobOutcome o = RunJob(r);
+        EXPECT_EQ(o.doneMessages, 1);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(o.progress, c.progress);
+            continue;
+        }
+        // Whole seconds over 120: each percentage the bar can show once.
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.front(), 0);
+        EXPECT_GE(o.progress.back(), 99);
+        EXPECT_GE(o.progress.size(), 80u);
+        EXPECT_LE(o.progress.size(), 101u);
+        for (size_t i = 1; i < o.progress.size(); ++i)
+            ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
+    }
 }
