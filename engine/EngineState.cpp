@@ -20,6 +20,7 @@ int videoCodecChoice = 0;
 int audioCodecChoice = 0;
 
 int64_t inputTimeOffset = 0;
+int decoderThreadCount = 0;
 const AVRational microsecondTimeBase = {1, 1000000};
 const float preloadSeconds = 0.5f;
 const float maxDelaySeconds = 0.7f;

@@ -32,6 +32,8 @@ extern int audioCodecChoice;
 
 // Microseconds added to input times to place them on the output's clock.
 extern int64_t inputTimeOffset;
+// Threads each decoder may use; 0 lets the decoder take one per core.
+extern int decoderThreadCount;
 extern const AVRational microsecondTimeBase;
 extern const float preloadSeconds;
 extern const float maxDelaySeconds;

@@ -99,6 +99,28 @@ static int DecodedChunk(InputStreamState* ist, const AVFrame* frame, int packetS
     return samples * 2 * channels;
 }
 
+static int64_t WrappingSum(int64_t a, int64_t b)
+{
+    return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
+}
+
+// Where a picture belongs on the output's clock: its own time plus the input
+// time offset its packet was read with. A decoder that works on several
+// pictures at once gives each out some packets after its own, perhaps after
+// a time jump that changed the offset; the decoder carries each packet's
+// offset along to its picture as reordered_opaque. A picture without a time
+// stamp follows the one before it by a frame; the first one takes the packet
+// time.
+static int64_t PictureSyncTime(const InputStreamState* ist, const AVFrame* picture, int64_t frameDuration)
+{
+    if (picture->best_effort_timestamp != AV_NOPTS_VALUE)
+        return WrappingSum(picture->reordered_opaque, av_rescale_q(picture->best_effort_timestamp,
+                                                                   ist->stream->time_base, microsecondTimeBase));
+    if (ist->pictureSyncTime != AV_NOPTS_VALUE)
+        return WrappingSum(ist->pictureSyncTime, frameDuration);
+    return WrappingSum(inputTimeOffset, ist->packetTime);
+}
+
 static void HandOnAudio(InputStreamState* ist, int inputIndex, OutputStreamState* outputStreams,
                         int outputCount, int bytes)
 {
@@ -155,6 +177,8 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
         ist->packetTime = ist->expectedNextTime;
     }
 
+    if (packet)
+        dec->reordered_opaque = inputTimeOffset;
     int r = avcodec_send_packet(dec, packet);
     if (r < 0 && r != AVERROR_EOF)
         return -1;
@@ -181,7 +205,9 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
             if (!packet)
                 ist->packetTime = ist->expectedNextTime;
             AVRational rate = dec->framerate.num > 0 ? dec->framerate : ist->stream->avg_frame_rate;
-            Advance(&ist->expectedNextTime, FrameDurationMicroseconds(rate));
+            int64_t frameDuration = FrameDurationMicroseconds(rate);
+            ist->pictureSyncTime = PictureSyncTime(ist, frame, frameDuration);
+            Advance(&ist->expectedNextTime, frameDuration);
             HandOnPicture(frame, inputIndex, outputStreams, outputCount);
             av_frame_unref(frame);
         }

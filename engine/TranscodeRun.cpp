@@ -275,7 +275,7 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         if (!ist.decoder || !ist.decodedFrame ||
             avcodec_parameters_to_context(ist.decoder, ist.stream->codecpar) < 0)
             ReportFatalError("Error while opening codec for input stream");
-        ist.decoder->thread_count = 1;
+        ist.decoder->thread_count = decoderThreadCount;
         ist.decoder->pkt_timebase = ist.stream->time_base;
         if (avcodec_open2(ist.decoder, decoder, nullptr) < 0)
             ReportFatalError("Error while opening codec for input stream");
@@ -289,6 +289,7 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];
         ist.packetTime = 0;
+        ist.pictureSyncTime = AV_NOPTS_VALUE;
         if (inputTimeOffset != 0)
             ist.expectedNextTime = AV_NOPTS_VALUE;
         else if (ist.stream->start_time == AV_NOPTS_VALUE)
@@ -329,7 +330,7 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
-    // Pictures the decoder still held came out in the flush.
+    // The pictures a threaded decoder still held came out in the flush.
     if (t.progressSent)
         SendProgress(t, output, totalSeconds);
     av_write_trailer(output);

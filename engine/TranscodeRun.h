@@ -18,6 +18,9 @@ struct InputStreamState {
     int needsDecoding;
     int64_t expectedNextTime; // microseconds, AV_NOPTS_VALUE when unknown
     int64_t packetTime;       // microseconds
+    // Microseconds on the output's clock (input time offset included): where
+    // the picture being handed on belongs; AV_NOPTS_VALUE before the first.
+    int64_t pictureSyncTime;
     AVCodecContext* decoder;  // opened for streams that need decoding
     AVFrame* decodedFrame;    // the decoder's current picture or audio frame
     // Decoded audio is handed on as interleaved signed 16-bit at the rate

@@ -66,7 +66,7 @@ static bool PrepareScaler(OutputStreamState& ost, const AVFrame* picture)
 void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame* picture)
 {
     AVCodecContext* enc = ost->encoder;
-    int64_t syncTime = inputTimeOffset + ost->clockSource->packetTime;
+    int64_t syncTime = ost->clockSource->pictureSyncTime;
     int count = RepeatCount(SyncDelta(syncTime, enc->time_base, ost->outputPosition));
     if (count == 0)
         return;
