@@ -11,8 +11,9 @@ threads. Every side converts to 176x144, 15 frames per second, MPEG-4 at
 
 What is timed: the whole life of each process, from its start to its end,
 on both sides. The engine's side so includes the start-up of Wine's process
-(loader, Win32 libraries, the runner's window) exactly once, as a user pays
-it when starting the converter; ffmpeg's side includes its own start-up. The
+(loader, Win32 libraries, the runner's message-only window: no display is
+used) exactly once, as a user pays it when starting the converter; ffmpeg's
+side includes its own start-up. The
 Wine server of the benchmark's own prefix is started before the first round
 and stopped after the last, as the system service it stands for; the runner's
 start-up alone (no job) is measured and shown beside the table, never

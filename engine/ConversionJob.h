@@ -3,9 +3,9 @@
 #pragma once
 #include <windows.h>
 
-// Sent (synchronously) after an input packet processed without error when
-// the percentage done differs from the last one sent; wParam is the
-// percentage, lParam 0.
+// Sent (synchronously) after an input packet processed without error, and
+// after the end-of-input flush, when the percentage done differs from the
+// last one sent (the first always); wParam is the percentage, lParam 0.
 #define WM_CONVERT_PROGRESS (WM_USER + 1)
 // Sent once after all files are closed; wParam and lParam 0.
 #define WM_CONVERT_DONE (WM_USER + 2)
