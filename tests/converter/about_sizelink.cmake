@@ -4,12 +4,12 @@
 # Stand-in for the mail program and browser: the tests register it as the
 # shell's handler of the link's targets. Copied under a Windows name so that
 # the shell can start it.
-winelib_program(link_recorder GUI UNICODE SOURCES ${CMAKE_CURRENT_LIST_DIR}/link_recorder.cpp)
+windows_program(link_recorder GUI UNICODE SOURCES ${CMAKE_CURRENT_LIST_DIR}/link_recorder.cpp)
 target_link_libraries(link_recorder PRIVATE -lshell32)
-winelib_deploy(link_recorder ${CMAKE_CURRENT_BINARY_DIR}/recorder linkrecorder.exe)
+windows_deploy(link_recorder ${CMAKE_CURRENT_BINARY_DIR}/recorder linkrecorder.exe)
 
 foreach(gui converter_sizelink_tests converter_about_tests)
-  winelib_program(${gui} CONSOLE SOURCES ${CMAKE_CURRENT_LIST_DIR}/${gui}.cpp)
+  windows_program(${gui} CONSOLE SOURCES ${CMAKE_CURRENT_LIST_DIR}/${gui}.cpp)
   target_include_directories(${gui} PRIVATE ${CMAKE_SOURCE_DIR}/converter)
   target_compile_definitions(${gui} PRIVATE NOMINMAX)
   target_link_libraries(${gui} PRIVATE testsupport)
