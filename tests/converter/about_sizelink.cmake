@@ -1,5 +1,6 @@
 # Tests of the proportional size link and of the About dialog with its e-mail
-# link, driving the deployed Velmora.exe under Xvfb.
+# link, driving the deployed Velmora.exe under Xvfb (the Winelib module and,
+# in the _windows tests, the PE program).
 
 # Stand-in for the mail program and browser: the tests register it as the
 # shell's handler of the link's targets. Copied under a Windows name so that
@@ -16,10 +17,10 @@ foreach(gui converter_sizelink_tests converter_about_tests)
   add_dependencies(${gui} velmora)
 endforeach()
 # Typing needs the keyboard focus, which the dialog tests also claim.
-winelib_test(converter_sizelink_tests converter_sizelink_tests RESOURCE_LOCK pointer)
+winelib_test(converter_sizelink_tests converter_sizelink_tests WINDOWS RESOURCE_LOCK pointer)
 
 target_compile_definitions(converter_about_tests PRIVATE
   LINK_RECORDER_PATH="${CMAKE_CURRENT_BINARY_DIR}/recorder/linkrecorder.exe")
 add_dependencies(converter_about_tests link_recorder)
 # The hover and click checks move the display's one mouse pointer.
-winelib_test(converter_about_tests converter_about_tests RESOURCE_LOCK pointer)
+winelib_test(converter_about_tests converter_about_tests WINDOWS RESOURCE_LOCK pointer)

@@ -166,6 +166,13 @@ std::string WindowTextUtf8(HWND window)
     return utf8;
 }
 
+void SetWindowTextUtf8(HWND window, const std::string& text)
+{
+    WCHAR wide[1024];
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0)
+        SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
+}
+
 bool ClickIntoControl(HWND dialog, int id)
 {
     HWND control = GetDlgItem(dialog, id);

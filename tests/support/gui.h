@@ -47,6 +47,8 @@ void ChooseFile(HWND chooser, const std::string& path);
 
 // A window's text in UTF-8, read as UTF-16 (for texts outside the ANSI code page).
 std::string WindowTextUtf8(HWND window);
+// Sets a window's text given in UTF-8, as UTF-16.
+void SetWindowTextUtf8(HWND window, const std::string& text);
 
 // Clicks into a control with posted mouse messages, as a user clicking it
 // does, bringing its window to the front, until the control has the focus.
