@@ -367,6 +367,77 @@ TEST(FatalFailures, OutputsWindowsCannotOpen)
     EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(in.avi));
 }
 
+namespace {
+
+// A tmpfs of 64 KiB mounted on a scratch folder while the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& name) : dir_(MakeScratchDir("engine_disk_" + name))
+    {
+        mounted_ = RunCommand("mount -t tmpfs -o size=64k velmora-test " + ShellQuote(dir_)).exitCode == 0;
+    }
+    ~SmallDisk()
+    {
+        // Lazily: a child that has ended may still be closing its files.
+        if (mounted_)
+            RunCommand("umount -l " + ShellQuote(dir_));
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A disk that fills up ends the job with the failure, never with completion,
+// whether the disk is full before the header, fills while packets are
+// written, or leaves no room for the index at the end.
+TEST(FatalFailures, FullDiskEndsWithWriteFailure)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_full_disk");
+    // 80 s of a still picture: small frames, but so many that the index at
+    // the end of the file fills more than a page of the disk. With room for
+    // everything before the index, writing the index fails.
+    std::string still = dir + "/still.avi";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i color=c=gray:size=176x144:rate=15 -t 80 -c:v mpeg4", still));
+    JobRequest roomy;
+    roomy.inputPath = ToWindowsPath(still);
+    roomy.outputPath = ToWindowsPath(dir + "/roomy.3gp");
+    ASSERT_EQ(RunJob(roomy).doneMessages, 1);
+    std::string written = ReadFileBytes(dir + "/roomy.3gp");
+    size_t index = written.rfind("moov");
+    ASSERT_NE(index, std::string::npos);
+    index -= 4;
+    ASSERT_GT(written.size() - index, 4096u);
+    ASSERT_LT(index, 65536u - 4096);
+    size_t pagesBeforeIndex = (index + 4095) / 4096;
+
+    std::vector<std::string> large = Job(ToWindowsPath(in.avi), "", 13, 352, 288);
+    large[6] = "1000000"; // about 500 KB of video
+    struct Case {
+        std::string name;
+        std::vector<std::string> job;
+        size_t filler; // bytes taken on the 64 KiB disk before the job
+    } cases[] = {
+        {"header", Job(ToWindowsPath(in.wav), ""), 65536},
+        {"packets", large, 0},
+        {"index", Job(ToWindowsPath(still), ""), 65536 - 4096 * pagesBeforeIndex},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(c.name);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        RunCommand("head -c " + std::to_string(c.filler) + " /dev/zero > " + ShellQuote(disk.dir() + "/filler"));
+        c.job[1] = ToWindowsPath(disk.dir() + "/out.3gp");
+        ExpectFatal(c.job, "disk_" + c.name, "Could not write '" + c.job[1] + "'");
+    }
+}
+
 // Each job opens its input with what the previous jobs of the process left in
 // the engine state, before it takes its own settings.
 TEST(Job, StateCarriesOverBetweenConversions)
