@@ -104,13 +104,13 @@ bool CloseFileThroughHandle(AVIOContext** context)
         return true;
     if (io->write_flag)
         avio_flush(io);
-    bool written = io->error >= 0;
+    bool ok = io->error >= 0;
     if (!CloseHandle(HandleOf(io->opaque)))
-        written = false;
+        ok = false;
     // The library may have replaced the buffer it was given.
     av_freep(&io->buffer);
     avio_context_free(context);
-    return written;
+    return ok;
 }
 
 } // namespace engine

@@ -11,7 +11,9 @@ extern "C" {
 
 namespace engine {
 
-// Bytes buffered per ReadFile or WriteFile call.
+// The buffer between FFmpeg and the file: ReadFile fills it whole, so a
+// sequential read takes one call per 64 KiB. Writes reach the file when the
+// muxer flushes, after every packet, in pieces of at most this size.
 enum { FILE_IO_BUFFER_SIZE = 65536 };
 
 // Opens an existing file (8-bit path, system ANSI code page) for reading,
