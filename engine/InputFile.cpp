@@ -2,7 +2,7 @@
 
 #include "EngineState.h"
 #include "FatalError.h"
-#include "MediaPath.h"
+#include "FileThroughHandle.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -41,7 +41,15 @@ void OpenInputFile(const char* path)
 {
     AVFormatContext* context = avformat_alloc_context();
     AVDictionary* options = BuildDemuxerOptions(CurrentInputFormatParameters());
-    int result = avformat_open_input(&context, MediaPath(path).c_str(), nullptr, &options);
+    // The demuxer reads through a Win32 handle; the path still names the file,
+    // so that probing can go by its extension.
+    AVIOContext* file = OpenFileForReading(path);
+    int result = -1;
+    if (file && context) {
+        context->pb = file;
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        result = avformat_open_input(&context, path, nullptr, &options);
+    }
     av_dict_free(&options);
     if (result < 0)
         ReportFatalError("Can't open input file");
@@ -65,6 +73,13 @@ void OpenInputFile(const char* path)
 
     inputContext = context;
     inputTimeOffset = -startTime;
+}
+
+void CloseInputFile()
+{
+    AVIOContext* file = inputContext->pb;
+    avformat_close_input(&inputContext);
+    CloseFileThroughHandle(&file);
 }
 
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio)

@@ -3,6 +3,7 @@
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
+#include "OutputFile.h"
 #include "PacketDecoding.h"
 #include "VideoOutput.h"
 
@@ -56,7 +57,9 @@ void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
         if (end > ost.muxedEnd)
             ost.muxedEnd = end;
     }
-    av_interleaved_write_frame(outputContext, packet);
+    // A file that cannot be written is not converted any further.
+    if (av_interleaved_write_frame(outputContext, packet) < 0)
+        ReportOutputWriteFailure();
 }
 
 namespace {
@@ -320,7 +323,9 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
-    av_write_trailer(output);
+    // Without its trailer (the index) the file plays nowhere.
+    if (av_write_trailer(output) < 0)
+        ReportOutputWriteFailure();
     for (int o = 0; o < t.outputCount; ++o)
         avcodec_close(t.outputs[o].encoder);
     Release(t);

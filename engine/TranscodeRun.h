@@ -73,7 +73,8 @@ int ProgressPercent(int64_t positionSeconds, double totalSeconds);
 // The time jump that counts as a discontinuity (0 when there is none).
 int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime);
 
-// Writes an encoded packet of an output stream and records its end.
+// Writes an encoded packet of an output stream and records its end; a write
+// that fails ends the process with its message.
 void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
 
 } // namespace engine

@@ -191,14 +191,14 @@ TEST(Input, SourcePropertiesAndStartTime)
     EXPECT_EQ(engine::inputTimeOffset, -500000);
     EXPECT_EQ(engine::sourcePixelFormat, AV_PIX_FMT_YUV420P);
     EXPECT_FLOAT_EQ(engine::sourceDisplayAspect, 4.0f / 3.0f);
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 
     engine::OpenInputFile(ToWindowsPath(in.mjpeg).c_str());
     EXPECT_EQ(engine::inputTimeOffset, 0);
     EXPECT_EQ(engine::sourceDisplayAspect, 0.0f);
     EXPECT_NE(engine::sourcePixelFormat, AV_PIX_FMT_YUV420P);
     int pixelFormat = engine::sourcePixelFormat;
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 
     // Audio only: the video properties stay as the last video input left them.
     engine::OpenInputFile(ToWindowsPath(in.wav).c_str());
@@ -208,13 +208,13 @@ TEST(Input, SourcePropertiesAndStartTime)
     EXPECT_EQ(hasAudio, 1);
     EXPECT_EQ(engine::sourcePixelFormat, pixelFormat);
     EXPECT_EQ(engine::sourceDisplayAspect, 0.0f);
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 
     engine::OpenInputFile(ToWindowsPath(in.subtitles).c_str());
     engine::ProbeInputStreamKinds(&hasVideo, &hasAudio);
     EXPECT_EQ(hasVideo, 0);
     EXPECT_EQ(hasAudio, 0);
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 }
 
 namespace {
@@ -231,7 +231,8 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 // Runs job_runner with the given jobs (8 arguments each). When a message box
 // shows, its text and title are read and OK is pressed.
-ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name)
+ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name,
+                  const std::string& workingFolder = "")
 {
     ChildRun run;
     std::string log = MakeScratchDir("engine_child_" + name) + "/log.txt";
@@ -239,7 +240,7 @@ ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::strin
     for (const std::string& a : jobArguments)
         arguments += " " + Quote(a);
     GuiProcess child;
-    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments))
+    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments, workingFolder))
         return run;
     // A child either shows a box or ends by itself.
     WaitUntil([&] {
@@ -268,6 +269,18 @@ std::vector<std::string> Job(const std::string& input, const std::string& output
 {
     return {input, output, std::to_string(codec), std::to_string(width), std::to_string(height),
             std::to_string(fps), "64000", "8000"};
+}
+
+// Runs one job in a child that must end with this message box.
+void ExpectFatal(const std::vector<std::string>& job, const std::string& name, const std::string& text,
+                 const std::string& workingFolder = "")
+{
+    ChildRun run = RunChild(job, name, workingFolder);
+    EXPECT_EQ(run.boxText, text);
+    EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
 }
 
 } // namespace
@@ -314,12 +327,114 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ChildRun run = RunChild(c.job, c.name);
-        EXPECT_EQ(run.boxText, c.text);
-        EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
-        ASSERT_TRUE(run.ended);
-        EXPECT_EQ(run.exitCode, 1u);
-        EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
+        ExpectFatal(c.job, c.name, c.text);
+    }
+}
+
+// The output is created as Windows creates files: a path Windows cannot map
+// to a file, a file another program holds open without sharing and the job's
+// own input are not opened, and nothing is written in their place.
+TEST(FatalFailures, OutputsWindowsCannotOpen)
+{
+    const Inputs& in = TestInputs();
+    std::string work = MakeScratchDir("engine_unopenable");
+    std::string workWindows = ToWindowsPath(work);
+    std::string driveless = workWindows.substr(2) + "\\x|y.3gp";
+    for (const std::string& output : {std::string("\\\\nohost\\share\\x.3gp"), driveless}) {
+        SCOPED_TRACE(output);
+        ExpectFatal(Job(ToWindowsPath(in.avi), output), "unopenable", "Could not open '" + output + "'",
+                    workWindows);
+        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(work)).output, "") << "stray file in the working folder";
+    }
+
+    // Held open without sharing by this test's process.
+    std::string locked = work + "/locked.3gp";
+    WriteFileBytes(locked, "someone else's file");
+    HANDLE holder = CreateFileA(ToWindowsPath(locked).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ExpectFatal(Job(ToWindowsPath(in.avi), ToWindowsPath(locked)), "locked",
+                "Could not open '" + ToWindowsPath(locked) + "'");
+    CloseHandle(holder);
+    EXPECT_EQ(ReadFileBytes(locked), "someone else's file");
+
+    // The job's own input under another spelling: the job reads it, shared
+    // with readers only.
+    std::string input = work + "/input.avi";
+    WriteFileBytes(input, ReadFileBytes(in.avi));
+    std::string sameFile = workWindows + "\\.\\INPUT.AVI";
+    ExpectFatal(Job(ToWindowsPath(input), sameFile), "own_input", "Could not open '" + sameFile + "'");
+    EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(in.avi));
+}
+
+namespace {
+
+// A tmpfs of 64 KiB mounted on a scratch folder while the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& name) : dir_(MakeScratchDir("engine_disk_" + name))
+    {
+        mounted_ = RunCommand("mount -t tmpfs -o size=64k velmora-test " + ShellQuote(dir_)).exitCode == 0;
+    }
+    ~SmallDisk()
+    {
+        // Lazily: a child that has ended may still be closing its files.
+        if (mounted_)
+            RunCommand("umount -l " + ShellQuote(dir_));
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A disk that fills up ends the job with the failure, never with completion,
+// whether the disk is full before the header, fills while packets are
+// written, or leaves no room for the index at the end.
+TEST(FatalFailures, FullDiskEndsWithWriteFailure)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_full_disk");
+    // 80 s of a still picture: small frames, but so many that the index at
+    // the end of the file fills more than a page of the disk. With room for
+    // everything before the index, writing the index fails.
+    std::string still = dir + "/still.avi";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i color=c=gray:size=176x144:rate=15 -t 80 -c:v mpeg4", still));
+    JobRequest roomy;
+    roomy.inputPath = ToWindowsPath(still);
+    roomy.outputPath = ToWindowsPath(dir + "/roomy.3gp");
+    ASSERT_EQ(RunJob(roomy).doneMessages, 1);
+    std::string written = ReadFileBytes(dir + "/roomy.3gp");
+    size_t index = written.rfind("moov");
+    ASSERT_NE(index, std::string::npos);
+    index -= 4;
+    ASSERT_GT(written.size() - index, 4096u);
+    ASSERT_LT(index, 65536u - 4096);
+    size_t pagesBeforeIndex = (index + 4095) / 4096;
+
+    std::vector<std::string> large = Job(ToWindowsPath(in.avi), "", 13, 352, 288);
+    large[6] = "1000000"; // about 500 KB of video
+    struct Case {
+        std::string name;
+        std::vector<std::string> job;
+        size_t filler; // bytes taken on the 64 KiB disk before the job
+    } cases[] = {
+        {"header", Job(ToWindowsPath(in.wav), ""), 65536},
+        {"packets", large, 0},
+        {"index", Job(ToWindowsPath(still), ""), 65536 - 4096 * pagesBeforeIndex},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(c.name);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        RunCommand("head -c " + std::to_string(c.filler) + " /dev/zero > " + ShellQuote(disk.dir() + "/filler"));
+        c.job[1] = ToWindowsPath(disk.dir() + "/out.3gp");
+        ExpectFatal(c.job, "disk_" + c.name, "Could not write '" + c.job[1] + "'");
     }
 }
 
