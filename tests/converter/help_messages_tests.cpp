@@ -36,6 +36,8 @@ const Sink kSinks[] = {
     // A run that ends early leaves its text for the job's fatal box.
     {"engine", "Fail", 1},
     {"converter", "AfxMessageBox", 0},
+    {"converter", "MessageBox", 0},  // the class library's, of a window
+    {"converter", "MessageBoxW", 1}, // Win32's, after the owner window
 };
 // Variables that only pass on a text already given to one of the calls above.
 const std::set<std::string> kRelays = {"runFailureText"};
