@@ -187,56 +187,88 @@ CString Wide(const std::string& utf8)
     return CString(buffer.data(), n);
 }
 
+using Arguments = std::vector<std::vector<Token>>;
+
+// The calls of a function in the tokens, each as the tokens of its arguments.
+std::vector<Arguments> Calls(const std::vector<Token>& t, const std::string& function)
+{
+    std::vector<Arguments> calls;
+    for (size_t i = 0; i + 1 < t.size(); ++i) {
+        if (t[i].kind != Token::Identifier || t[i].text != function || !Is(t[i + 1], "("))
+            continue;
+        // "void ReportFatalError(" declares; "return Fail(" calls.
+        if (i > 0 && t[i - 1].kind == Token::Identifier && t[i - 1].text != "return")
+            continue;
+        Arguments arguments(1);
+        int depth = 0;
+        for (size_t j = i + 1; j < t.size(); ++j) {
+            if (Is(t[j], "(") || Is(t[j], "[") || Is(t[j], "{"))
+                ++depth;
+            if (Is(t[j], ")") || Is(t[j], "]") || Is(t[j], "}"))
+                --depth;
+            if (depth == 0)
+                break;
+            if (depth == 1 && Is(t[j], ","))
+                arguments.emplace_back();
+            else if (j > i + 1)
+                arguments.back().push_back(t[j]);
+        }
+        calls.push_back(arguments);
+    }
+    return calls;
+}
+
+bool IsName(const std::vector<Token>& argument, const std::string& name)
+{
+    return argument.size() == 1 && argument[0].kind == Token::Identifier && argument[0].text == name;
+}
+
+// The one text of an argument: a literal, or a constant's, or the format that
+// fills a buffer of that name with wsprintf in the same file.
+bool ArgumentText(const std::vector<SourceFile>& files, const SourceFile& file, const std::vector<Token>& argument,
+                  std::string* text)
+{
+    std::vector<std::string> texts = Literals(argument);
+    if (texts.size() == 1) {
+        *text = texts[0];
+        return true;
+    }
+    if (!texts.empty() || argument.size() != 1 || argument[0].kind != Token::Identifier)
+        return false;
+    if (ConstantText(files, argument[0].text, text))
+        return true;
+    for (const char* format : {"wsprintfW", "wsprintf"})
+        for (const Arguments& call : Calls(file.tokens, format))
+            if (call.size() >= 2 && IsName(call[0], argument[0].text))
+                return ArgumentText(files, file, call[1], text);
+    return false;
+}
+
 // Finds the sink's calls in the files and adds the texts they show. A key
 // handed to GetText is looked up in the text table.
 void CollectCalls(const std::vector<SourceFile>& files, const Sink& sink, const CTextTable& table, Collected* out)
 {
     for (const SourceFile& f : files) {
-        const std::vector<Token>& t = f.tokens;
-        for (size_t i = 0; i + 1 < t.size(); ++i) {
-            if (t[i].kind != Token::Identifier || t[i].text != sink.function || !Is(t[i + 1], "("))
-                continue;
-            // "void ReportFatalError(" declares; "return Fail(" calls.
-            if (i > 0 && t[i - 1].kind == Token::Identifier && t[i - 1].text != "return")
-                continue;
-            std::vector<std::vector<Token>> arguments(1);
-            int depth = 0;
-            size_t j = i + 1;
-            for (; j < t.size(); ++j) {
-                if (Is(t[j], "(") || Is(t[j], "[") || Is(t[j], "{"))
-                    ++depth;
-                if (Is(t[j], ")") || Is(t[j], "]") || Is(t[j], "}"))
-                    --depth;
-                if (depth == 0)
-                    break;
-                if (depth == 1 && Is(t[j], ","))
-                    arguments.emplace_back();
-                else if (j > i + 1)
-                    arguments.back().push_back(t[j]);
-            }
+        for (const Arguments& arguments : Calls(f.tokens, sink.function)) {
             std::string where = f.name + ": " + sink.function;
             if (sink.argument >= arguments.size()) {
                 out->unknown.push_back(where + " without its text argument");
                 continue;
             }
             const std::vector<Token>& argument = arguments[sink.argument];
-            std::vector<std::string> texts = Literals(argument);
             bool isKey = false;
             for (const Token& a : argument)
                 isKey = isKey || Is(a, "GetText");
-            if (texts.empty() && argument.size() == 1 && argument[0].kind == Token::Identifier) {
-                std::string text;
-                if (ConstantText(files, argument[0].text, &text))
-                    texts.push_back(text);
-                else if (kRelays.count(argument[0].text))
-                    continue;
-            }
-            if (texts.size() != 1) {
-                out->unknown.push_back(where + " with a text that cannot be told from the source");
+            std::string text;
+            if (!ArgumentText(files, f, argument, &text)) {
+                if (argument.size() != 1 || !kRelays.count(argument[0].text))
+                    out->unknown.push_back(where + " with a text that cannot be told from the source");
                 continue;
             }
-            std::string text = isKey ? Utf8(table.GetText(Wide(texts[0]))) : texts[0];
-            out->messages[AsOnPage(text)] = where + (isKey ? " (text-table key " + texts[0] + ")" : "");
+            if (isKey)
+                out->messages[AsOnPage(Utf8(table.GetText(Wide(text))))] = where + " (text-table key " + text + ")";
+            else
+                out->messages[AsOnPage(text)] = where;
         }
     }
 }
@@ -315,7 +347,8 @@ std::vector<std::string> PageMessages()
 TEST(HelpMessages, SourcesTellEveryTextTheyShow)
 {
     // Texts written at the call, through FormatWithPath, split over adjacent
-    // literals, in a constant of another file, and text-table keys.
+    // literals, in a constant of another file, text-table keys and a buffer
+    // filled by wsprintf.
     std::vector<SourceFile> files = {
         {"a.cpp", Tokenize("void ReportFatalError(std::string text);\n"
                            "static bool Open() { ReportFatalError(FormatWithPath(\"Could not write '%s'\", url)); }\n"
@@ -324,9 +357,11 @@ TEST(HelpMessages, SourcesTellEveryTextTheyShow)
                            "int Run() { return Fail(t, memoryText); ReportFatalError(runFailureText); }\n"
                            "void Split() { ReportFatalError(\"first half \" \"second half\"); }\n"
                            "void Box() { AfxMessageBox(kRefused, MB_OK); AfxMessageBox(_T(\"Plain\")); }\n"
-                           "void Ask() { AfxMessageBox(theApp.GetText(_T(\"FileExists\")), MB_YESNO); }\n")},
+                           "void Ask() { AfxMessageBox(theApp.GetText(_T(\"FileExists\")), MB_YESNO); }\n"
+                           "void Path() { WCHAR text[99]; wsprintfW(text, kNamed, path); AfxMessageBox(text); }\n")},
         {"b.cpp", Tokenize("static const char memoryText[] = \"Out of memory\";\n"
-                           "const TCHAR kRefused[] = _T(\"Refused.\");\n")},
+                           "const TCHAR kRefused[] = _T(\"Refused.\");\n"
+                           "const TCHAR kNamed[] =\n    _T(\"The path '%s' is \") _T(\"refused.\");\n")},
     };
     Collected found;
     for (const Sink& sink : kSinks)
@@ -335,7 +370,8 @@ TEST(HelpMessages, SourcesTellEveryTextTheyShow)
     for (const auto& m : found.messages)
         texts.insert(m.first);
     EXPECT_EQ(texts, (std::set<std::string>{"Could not write '...'", "Out of memory", "first half second half",
-                                            "Refused.", "Plain", "Target file exists. Overwrite?"}));
+                                            "Refused.", "Plain", "Target file exists. Overwrite?",
+                                            "The path '...' is refused."}));
     EXPECT_TRUE(found.unknown.empty());
 
     // A text made at run time cannot be checked against the page: reported.
