@@ -31,12 +31,12 @@ int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime)
     // position comes after a jump in the time stamps (a stream that starts
     // hours after the other): the output goes on across the jump, as it
     // does for a jump within one stream, instead of filling or dropping it.
-    int64_t outputTime = av_rescale_q(ost.outputPosition, frame, microsecondTimeBase);
-    int64_t jump = DiscontinuityDelta(syncTime, outputTime);
-    if (jump != 0) {
-        inputTimeOffset -= jump;
-        syncTime -= jump;
-    }
+    // The correction stays with the stream, so later pictures, and those a
+    // decoder still holds from before the jump, follow on from it.
+    syncTime -= ost.syncCorrection;
+    int64_t jump = DiscontinuityDelta(syncTime, av_rescale_q(ost.outputPosition, frame, microsecondTimeBase));
+    ost.syncCorrection += jump;
+    syncTime -= jump;
     return RepeatCount(SyncDelta(syncTime, frame, ost.outputPosition));
 }
 

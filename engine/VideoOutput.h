@@ -20,8 +20,8 @@ double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPos
 int64_t RepeatCount(double syncDelta);
 
 // How many output frames a picture at a sync time (microseconds) becomes.
-// A distance beyond the discontinuity limit corrects inputTimeOffset and
-// places the picture at the next output position.
+// A distance beyond the discontinuity limit adds to the stream's
+// syncCorrection and places the picture at the next output position.
 int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime);
 
 } // namespace engine

@@ -504,33 +504,34 @@ TEST(Rules, RepeatCountKeepsTheOutputOnTheInputClock)
 }
 
 // A picture more than 10 s away from the next output position is placed
-// there, and the output's clock moves by the jump, as for a jump within a
-// stream; up to 10 s the gap is filled or the picture dropped as always.
+// there, and the stream's later pictures follow on from it, as after a jump
+// within a stream; up to 10 s the gap is filled or the picture dropped as
+// always.
 TEST(Rules, PictureFarFromTheOutputClockIsADiscontinuity)
 {
     AVCodecContext* encoder = avcodec_alloc_context3(nullptr);
     encoder->time_base = AVRational{1, 15};
     struct Case {
-        int64_t position, syncTime;
-        int64_t frames, offsetChange;
+        int64_t position, correction, syncTime;
+        int64_t frames, correctionAfter;
     } cases[] = {
-        {0, 10000000, 150, 0},                  // exactly 10 s: filled
-        {30, 12000000, 150, 0},                 // at 2 s, 10 s ahead
-        {0, 10000001, 1, -10000001},
-        {0, 20000000000, 1, -20000000000},      // 20,000 s
-        {15, 200000000000000, 1, -199999999000000}, // 2x10^8 s: no overflow
-        {151, 0, 1, 10066667},                  // just over 10 s behind
-        {150, 8000000, 0, 0},                   // 2 s behind: dropped
+        {0, 0, 10000000, 150, 0},                  // exactly 10 s: filled
+        {30, 0, 12000000, 150, 0},                 // at 2 s, 10 s ahead
+        {0, 0, 10000001, 1, 10000001},
+        {0, 0, 20000000000, 1, 20000000000},       // 20,000 s
+        {1, 20000000000, 20000066667, 1, 20000000000}, // the next picture follows
+        {15, 0, 200000000000000, 1, 199999999000000}, // 2x10^8 s: no overflow
+        {151, 0, 0, 1, -10066667},                 // just over 10 s behind
+        {150, 0, 8000000, 0, 0},                   // 2 s behind: dropped
     };
     for (const Case& c : cases) {
         engine::OutputStreamState ost{};
         ost.encoder = encoder;
         ost.outputPosition = c.position;
-        engine::inputTimeOffset = 0;
+        ost.syncCorrection = c.correction;
         EXPECT_EQ(engine::FramesForPicture(ost, c.syncTime), c.frames) << c.syncTime;
-        EXPECT_EQ(engine::inputTimeOffset, c.offsetChange) << c.syncTime;
+        EXPECT_EQ(ost.syncCorrection, c.correctionAfter) << c.syncTime;
     }
-    engine::inputTimeOffset = 0;
     avcodec_free_context(&encoder);
 }
 
