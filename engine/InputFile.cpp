@@ -63,10 +63,12 @@ void OpenInputFile(const char* path)
         const AVCodecParameters* par = context->streams[i]->codecpar;
         if (par->codec_type != AVMEDIA_TYPE_VIDEO)
             continue;
+        // The sample aspect a player shows: the container's when it states a
+        // sane one (Matroska's display size), else the codec's.
+        AVRational sampleAspect = av_guess_sample_aspect_ratio(context, context->streams[i], nullptr);
         double aspect = 0.0;
-        if (par->sample_aspect_ratio.den != 0 && par->height != 0)
-            aspect = static_cast<double>(par->sample_aspect_ratio.num) / par->sample_aspect_ratio.den *
-                     par->width / par->height;
+        if (sampleAspect.den != 0 && par->height != 0)
+            aspect = static_cast<double>(sampleAspect.num) / sampleAspect.den * par->width / par->height;
         sourceDisplayAspect = static_cast<float>(aspect);
         sourcePixelFormat = par->format;
     }

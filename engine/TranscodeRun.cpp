@@ -173,6 +173,19 @@ void CopyMetadata(AVFormatContext* output, const AVFormatContext* input)
             av_dict_set(&output->metadata, key, e->value, 0);
 }
 
+// The whole seconds that progress is measured against: the first input
+// stream's duration, or the file's when that stream states none (Matroska,
+// elementary streams); 0 when neither is known.
+double ProgressTotalSeconds(const AVFormatContext* input)
+{
+    const AVStream* first = input->streams[0];
+    if (first->duration != AV_NOPTS_VALUE)
+        return static_cast<double>(WholeSeconds(first->duration, first->time_base));
+    if (input->duration != AV_NOPTS_VALUE)
+        return static_cast<double>(WholeSeconds(input->duration, AV_TIME_BASE_Q));
+    return 0.0;
+}
+
 void SendProgress(const RunTables& t, AVFormatContext* output, double totalSeconds)
 {
     int64_t position = WholeSeconds(t.outputs[0].muxedEnd, output->streams[0]->time_base);
@@ -275,10 +288,7 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
             ReportFatalError("Error while opening codec for input stream");
     }
 
-    const AVStream* first = input->streams[0];
-    double totalSeconds = first->duration == AV_NOPTS_VALUE
-                              ? 0.0
-                              : static_cast<double>(WholeSeconds(first->duration, first->time_base));
+    double totalSeconds = ProgressTotalSeconds(input);
 
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];

@@ -40,6 +40,9 @@ struct OutputStreamState {
     InputStreamState* clockSource;
     // Video: frames emitted so far. Audio: samples handed to the encoder so far.
     int64_t outputPosition;
+    // Video: microseconds taken off each picture's sync time since a jump
+    // between this stream's clock and the output's.
+    int64_t syncCorrection;
     // Video scaling from the decoder's size and format to the encoder's.
     int scalingNeeded;
     AVFrame* scaledPicture;

@@ -86,6 +86,10 @@ inline std::string MediaFile(const std::string& name)
         {"long.avi", "-f lavfi -i testsrc=size=640x480:rate=25:duration=150 "
                      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=150 "
                      "-c:v mpeg4 -q:v 10 -c:a pcm_s16le"},
+        // Its streams state no duration of their own, only the file does.
+        {"long.webm", "-f lavfi -i testsrc=size=640x360:rate=25:duration=24 "
+                      "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=24 "
+                      "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis"},
     };
     static const std::string dir = MakeScratchDir(
         std::string("converter-media-") + ::testing::UnitTest::GetInstance()->current_test_suite()->name());
@@ -178,15 +182,16 @@ protected:
     }
 
     // Presses Convert and waits for the completion box; checks what the dialog
-    // shows meanwhile, closes the box and checks the idle state again.
-    void ConvertToCompletion()
+    // shows meanwhile (the bar at least at minimumProgress), closes the box
+    // and checks the idle state again.
+    void ConvertToCompletion(int minimumProgress = 1)
     {
         PressButton(dlg_, IDC_CONVERT);
         HWND box = app_.WaitForMessageBox(kComplete, 120000);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(WindowText(box), "Velmora");
         EXPECT_FALSE(IsEnabled(dlg_, IDC_CONVERT));
-        EXPECT_GT(ProgressPos(dlg_), 0); // the bar shows the last percentage
+        EXPECT_GE(ProgressPos(dlg_), minimumProgress); // the bar shows the last percentage
         GuiProcess::Answer(box, IDOK);
         ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
         EXPECT_EQ(ProgressPos(dlg_), 0);

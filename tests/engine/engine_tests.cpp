@@ -31,6 +31,7 @@ struct Inputs {
     std::string wav;       // audio only, 44.1 kHz stereo, 2 s
     std::string subtitles; // a subtitle stream and nothing else
     std::string offset;    // start time 0.5 s
+    std::string wide;      // VP8 480x360 shown 16:9: the aspect only in the container, video only, 1 s
 };
 
 const Inputs& TestInputs()
@@ -51,6 +52,8 @@ const Inputs& TestInputs()
         MakeMedia("-i " + ShellQuote(i.dir + "/s.srt") + " -c:s srt", i.subtitles);
         i.offset = i.dir + "/offset.mkv";
         MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -output_ts_offset 0.5 -c:v mpeg4", i.offset);
+        i.wide = i.dir + "/wide.webm";
+        MakeMedia("-f lavfi -i testsrc=size=480x360:rate=25 -t 1 -aspect 16:9 -c:v libvpx -deadline realtime", i.wide);
         return i;
     }();
     return in;
@@ -141,6 +144,8 @@ TEST(Output, StreamsFollowTheInputsKinds)
         {in.avi, 13, 352, 288, {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AMR_NB}, {12, 11}},
         {in.wav, 13, 176, 144, {AV_CODEC_ID_AMR_NB}, {0, 1}},
         {in.mjpeg, 5, 176, 144, {AV_CODEC_ID_H263}, {0, 1}},
+        // Shown 16:9 on 176x144 pixels.
+        {in.wide, 13, 176, 144, {AV_CODEC_ID_MPEG4}, {16, 11}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -495,6 +500,39 @@ TEST(Rules, RepeatCountKeepsTheOutputOnTheInputClock)
     EXPECT_DOUBLE_EQ(engine::SyncDelta(1000000, fifteen, 0), 15.0);
     EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(1000000, fifteen, 0)), 15);
     EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(9000000, fifteen, 1)), 134);
+    EXPECT_EQ(engine::RepeatCount(3e9), 3000000000LL);
+}
+
+// A picture more than 10 s away from the next output position is placed
+// there, and the stream's later pictures follow on from it, as after a jump
+// within a stream; up to 10 s the gap is filled or the picture dropped as
+// always.
+TEST(Rules, PictureFarFromTheOutputClockIsADiscontinuity)
+{
+    AVCodecContext* encoder = avcodec_alloc_context3(nullptr);
+    encoder->time_base = AVRational{1, 15};
+    struct Case {
+        int64_t position, correction, syncTime;
+        int64_t frames, correctionAfter;
+    } cases[] = {
+        {0, 0, 10000000, 150, 0},                  // exactly 10 s: filled
+        {30, 0, 12000000, 150, 0},                 // at 2 s, 10 s ahead
+        {0, 0, 10000001, 1, 10000001},
+        {0, 0, 20000000000, 1, 20000000000},       // 20,000 s
+        {1, 20000000000, 20000066667, 1, 20000000000}, // the next picture follows
+        {15, 0, 200000000000000, 1, 199999999000000}, // 2x10^8 s: no overflow
+        {151, 0, 0, 1, -10066667},                 // just over 10 s behind
+        {150, 0, 8000000, 0, 0},                   // 2 s behind: dropped
+    };
+    for (const Case& c : cases) {
+        engine::OutputStreamState ost{};
+        ost.encoder = encoder;
+        ost.outputPosition = c.position;
+        ost.syncCorrection = c.correction;
+        EXPECT_EQ(engine::FramesForPicture(ost, c.syncTime), c.frames) << c.syncTime;
+        EXPECT_EQ(ost.syncCorrection, c.correctionAfter) << c.syncTime;
+    }
+    avcodec_free_context(&encoder);
 }
 
 TEST(Rules, DiscontinuityProgressAndDurations)
@@ -625,6 +663,82 @@ std::string Text(const std::map<std::string, std::string>& m, const std::string&
     return it == m.end() ? "" : it->second;
 }
 
+struct ConversionCase {
+    std::string input;
+    int codec, width, height, fps;
+    bool video, audio;
+    double inputDuration;      // playing time in seconds; < 0: only check that it was written
+    int lastProgress = -1;     // -1: about 100
+    std::string displayAspect; // ffprobe's display_aspect_ratio of the video; "": not checked
+};
+
+// Converts each input through the worker thread and checks the 3GP file
+// with ffprobe and by decoding it whole.
+void CheckConversions(const std::vector<ConversionCase>& cases, const std::string& dir)
+{
+    int n = 0;
+    for (const ConversionCase& c : cases) {
+        std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
+        SCOPED_TRACE(c.input + " -> " + output);
+        JobRequest r;
+        r.inputPath = ToWindowsPath(c.input);
+        r.outputPath = ToWindowsPath(output);
+        r.videoCodec = c.codec;
+        r.width = c.width;
+        r.height = c.height;
+        r.frameRate = c.fps;
+        JobOutcome o = RunJob(r);
+        EXPECT_EQ(o.doneMessages, 1);
+        EXPECT_EQ(o.threadExitCode, 0u);
+        ASSERT_FALSE(o.progress.empty());
+        for (size_t i = 1; i < o.progress.size(); ++i)
+            ASSERT_GE(o.progress[i], o.progress[i - 1]) << "progress goes back at message " << i;
+
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        EXPECT_NE(Text(p.format, "tags.major_brand").find("3g"), std::string::npos);
+        ASSERT_EQ(p.streams.size(), size_t(c.video) + size_t(c.audio));
+        double frame = 1.0 / c.fps;
+        if (c.video) {
+            const StreamInfo& v = p.streams[0];
+            EXPECT_EQ(Text(v, "codec_name"), c.codec == 13 ? "mpeg4" : "h263");
+            EXPECT_EQ(Number(v, "width"), c.width);
+            EXPECT_EQ(Number(v, "height"), c.height);
+            EXPECT_EQ(Text(v, "r_frame_rate"), std::to_string(c.fps) + "/1");
+            EXPECT_EQ(Text(v, "pix_fmt"), "yuv420p");
+            if (c.inputDuration > 0) {
+                EXPECT_NEAR(Number(v, "duration"), c.inputDuration, frame + 0.001);
+            }
+            if (!c.displayAspect.empty()) {
+                EXPECT_EQ(Text(v, "display_aspect_ratio"), c.displayAspect);
+            }
+            EXPECT_GT(CountPackets(output, "v:0"), 0);
+        }
+        if (c.audio) {
+            const StreamInfo& a = p.streams.back();
+            EXPECT_EQ(Text(a, "codec_name"), "amr_nb");
+            EXPECT_EQ(Number(a, "sample_rate"), 8000);
+            EXPECT_EQ(Number(a, "channels"), 1);
+            if (c.inputDuration > 0) {
+                EXPECT_NEAR(Number(a, "duration"), c.inputDuration, 0.05);
+            }
+        }
+        if (c.inputDuration > 0) {
+            // At most a few times the chosen bit rates.
+            EXPECT_LT(ReadFileBytes(output).size(), 40000 * c.inputDuration + 50000);
+        }
+        if (c.lastProgress >= 0) {
+            EXPECT_EQ(o.progress.back(), c.lastProgress);
+        } else if (c.inputDuration > 0) {
+            EXPECT_NEAR(o.progress.back(), 100, 100 / c.inputDuration + 1);
+        }
+        // The whole file decodes without an error.
+        CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(output) + " -f null -");
+        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_EQ(decode.output, "");
+    }
+}
+
 } // namespace
 
 TEST(Conversion, EverydayFilesBecome3gp)
@@ -663,13 +777,7 @@ TEST(Conversion, EverydayFilesBecome3gp)
     std::string whole = ReadFileBytes(in.avi);
     WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
 
-    struct Case {
-        std::string input;
-        int codec, width, height, fps;
-        bool video, audio;
-        double inputDuration; // playing time in seconds; < 0: only check that it was written
-        int lastProgress = -1; // -1: about 100
-    } cases[] = {
+    CheckConversions({
         {in.avi, 13, 176, 144, 15, true, true, 4},
         {in.avi, 5, 176, 144, 10, true, true, 4},
         {mov, 5, 176, 144, 12, true, true, 3},
@@ -677,66 +785,60 @@ TEST(Conversion, EverydayFilesBecome3gp)
         {mpeg1, 13, 128, 96, 8, true, true, 2},
         {in.wav, 13, 176, 144, 15, false, true, 2},
         {in.mjpeg, 5, 176, 144, 8, true, false, 1},
-        // Progress compares with the first stream's duration: 32 s here, and
-        // unknown in the Matroska file.
+        // Progress compares with the first stream's duration: 32 s here.
         {jump, 13, 176, 144, 15, true, true, 4, 12},
-        {multi, 13, 176, 144, 10, true, true, 2, 0},
+        // The Matroska streams state no duration: the file's counts.
+        {multi, 13, 176, 144, 10, true, true, 2},
         {truncated, 13, 176, 144, 15, true, true, -1},
-    };
-    int n = 0;
-    for (const Case& c : cases) {
-        std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
-        SCOPED_TRACE(c.input + " -> " + output);
-        JobRequest r;
-        r.inputPath = ToWindowsPath(c.input);
-        r.outputPath = ToWindowsPath(output);
-        r.videoCodec = c.codec;
-        r.width = c.width;
-        r.height = c.height;
-        r.frameRate = c.fps;
-        JobOutcome o = RunJob(r);
-        EXPECT_EQ(o.doneMessages, 1);
-        EXPECT_EQ(o.threadExitCode, 0u);
-        ASSERT_FALSE(o.progress.empty());
-        for (size_t i = 1; i < o.progress.size(); ++i)
-            ASSERT_GE(o.progress[i], o.progress[i - 1]) << "progress goes back at message " << i;
+    }, dir);
+}
 
-        ProbeResult p = Probe(output);
-        ASSERT_TRUE(p.ok);
-        EXPECT_NE(Text(p.format, "tags.major_brand").find("3g"), std::string::npos);
-        ASSERT_EQ(p.streams.size(), size_t(c.video) + size_t(c.audio));
-        double frame = 1.0 / c.fps;
-        if (c.video) {
-            const StreamInfo& v = p.streams[0];
-            EXPECT_EQ(Text(v, "codec_name"), c.codec == 13 ? "mpeg4" : "h263");
-            EXPECT_EQ(Number(v, "width"), c.width);
-            EXPECT_EQ(Number(v, "height"), c.height);
-            EXPECT_EQ(Text(v, "r_frame_rate"), std::to_string(c.fps) + "/1");
-            EXPECT_EQ(Text(v, "pix_fmt"), "yuv420p");
-            if (c.inputDuration > 0) {
-                EXPECT_NEAR(Number(v, "duration"), c.inputDuration, frame + 0.001);
-            }
-            EXPECT_GT(CountPackets(output, "v:0"), 0);
-        }
-        if (c.audio) {
-            const StreamInfo& a = p.streams.back();
-            EXPECT_EQ(Text(a, "codec_name"), "amr_nb");
-            EXPECT_EQ(Number(a, "sample_rate"), 8000);
-            EXPECT_EQ(Number(a, "channels"), 1);
-            if (c.inputDuration > 0) {
-                EXPECT_NEAR(Number(a, "duration"), c.inputDuration, 0.05);
-            }
-        }
-        if (c.lastProgress >= 0) {
-            EXPECT_EQ(o.progress.back(), c.lastProgress);
-        } else if (c.inputDuration > 0) {
-            EXPECT_NEAR(o.progress.back(), 100, 100 / c.inputDuration + 1);
-        }
-        // The whole file decodes without an error.
-        CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(output) + " -f null -");
-        EXPECT_EQ(decode.exitCode, 0);
-        EXPECT_EQ(decode.output, "");
+// Files that once lost their video, their audio, their aspect or their
+// progress: one stream stamped hours after the other, audio at a few hertz,
+// and WebM, whose streams state neither their aspect nor their duration.
+TEST(Conversion, OffsetsLowRatesAndWebmKeepWhatTheyHold)
+{
+    std::string dir = MakeScratchDir("engine_unusual");
+    const std::string fiveSeconds = "-f lavfi -i sine=sample_rate=44100:duration=5 -itsoffset OFFSET "
+                                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=5 -map 0 -map 1 ";
+    auto offset = [&](const std::string& seconds, const std::string& codecs, const std::string& name) {
+        std::string args = fiveSeconds;
+        args.replace(args.find("OFFSET"), 6, seconds);
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(MakeMedia(args + codecs, path));
+        return path;
+    };
+    std::string late = offset("20000", "-c:v mpeg4 -c:a libmp3lame", "late.mkv");
+    std::string later = offset("200000000", "-c:v mpeg4 -c:a libmp3lame", "later.mkv");
+    std::string lateTs = offset("20000", "-c:v mpeg2video -c:a mp2", "late.ts");
+    std::vector<std::string> lowRates;
+    for (const char* rate : {"1:duration=100", "2:duration=667", "3:duration=100"}) {
+        lowRates.push_back(dir + "/rate" + std::string(rate, 1) + ".wav");
+        ASSERT_TRUE(MakeMedia(std::string("-f lavfi -i sine=frequency=0.01:sample_rate=") + rate, lowRates.back()));
     }
+    // 16:9 only in the container: VP8 states no aspect of its own.
+    std::string webm = dir + "/wide.webm";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine=sample_rate=48000 -t 20 "
+                          "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis",
+                          webm));
+    // No duration at all: 0 with every progress message.
+    std::string elementary = dir + "/video.m2v";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg2video", elementary));
+
+    CheckConversions({
+        // Progress is measured against the whole file (20,005 s) in Matroska
+        // and against the 4.99 s of the first (audio) stream in MPEG-TS.
+        {late, 13, 176, 144, 15, true, true, 5, 0},
+        {later, 13, 176, 144, 15, true, true, 5, 0},
+        {lateTs, 13, 176, 144, 15, true, true, 5, 125},
+        // The last progress message comes before the end of the input
+        // brings the resampler's held-back tail: 16, 8 and 5.3 s here.
+        {lowRates[0], 13, 176, 144, 15, false, true, 100, 83},
+        {lowRates[1], 13, 176, 144, 15, false, true, 667, 98},
+        {lowRates[2], 13, 176, 144, 15, false, true, 100, 94},
+        {webm, 13, 176, 144, 15, true, true, 20, -1, "16:9"},
+        {elementary, 13, 176, 144, 15, true, false, 3, 0},
+    }, dir);
 }
 
 // Paths arrive in the system's ANSI code page, as the dialog hands them over.
