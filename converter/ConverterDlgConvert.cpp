@@ -57,15 +57,31 @@ static bool IsSameFile(const WCHAR* first, const WCHAR* second)
     return same;
 }
 
-// Refuses paths that the engine could not be given whole, and an output that
-// would overwrite the input while it is being read.
-static bool CheckPaths(const WCHAR* input, const WCHAR* output)
+// Whether the engine can be given the path exactly; shows why not.
+static bool FitsTheEngine(const WCHAR* path)
 {
     char scratch[MAX_PATH];
-    if (!ToAnsiPath(input, scratch) || !ToAnsiPath(output, scratch)) {
+    switch (ToAnsiPath(path, scratch)) {
+    case ANSI_PATH_FITS:
+        return true;
+    case ANSI_PATH_TOO_LONG:
         AfxMessageBox(kPathTooLong, MB_OK | MB_ICONEXCLAMATION);
         return false;
+    default: {
+        WCHAR text[1024]; // wsprintfW writes at most 1024 characters
+        wsprintfW(text, kPathNotInCodePage, path);
+        AfxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+        return false;
     }
+    }
+}
+
+// Refuses paths that the engine could not be given exactly, and an output
+// that would overwrite the input while it is being read.
+static bool CheckPaths(const WCHAR* input, const WCHAR* output)
+{
+    if (!FitsTheEngine(input) || !FitsTheEngine(output))
+        return false;
     if (IsSameFile(input, output)) {
         AfxMessageBox(kOutputIsInput, MB_OK | MB_ICONEXCLAMATION);
         return false;
@@ -101,8 +117,8 @@ void CConverterDlg::OnConvert()
     settings.notifyWindow = m_hWnd;
     bool ok = ReadPathField(m_editInput, inputPathText) && ReadPathField(m_editOutput, outputPathText);
     ok = ok && GetFileSize64(inputPathText) > 0 && CheckPaths(inputPathText, outputPathText);
-    ok = ok && ToAnsiPath(inputPathText, settings.inputPath)
-        && ToAnsiPath(outputPathText, settings.outputPath);
+    ok = ok && ToAnsiPath(inputPathText, settings.inputPath) == ANSI_PATH_FITS
+        && ToAnsiPath(outputPathText, settings.outputPath) == ANSI_PATH_FITS;
     if (!ok) {
         m_buttonConvert.EnableWindow(TRUE);
         return;

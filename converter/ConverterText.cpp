@@ -6,6 +6,8 @@
 #include <vector>
 
 const TCHAR kPathTooLong[] = _T("The path is too long.");
+const TCHAR kPathNotInCodePage[] =
+    _T("The path '%s' contains characters that Velmora cannot handle. Choose a file name and folder without them.");
 
 int ParseNumber(const WCHAR* text)
 {
@@ -19,18 +21,25 @@ int ParseNumber(const WCHAR* text)
     return (int)value;
 }
 
-bool ToAnsiPath(const WCHAR* path, char* field)
+AnsiPathResult ToAnsiPath(const WCHAR* path, char* field)
 {
-    int units = lstrlenW(path);
-    std::vector<char> scratch(2 * ((size_t)units + 1), 0);
-    WideCharToMultiByte(CP_ACP, 0, path, -1, scratch.data(), (int)scratch.size(), NULL, NULL);
     field[0] = 0;
-    size_t length = strnlen(scratch.data(), scratch.size());
-    if (length >= MAX_PATH)
-        return false;
-    memcpy(field, scratch.data(), length);
-    field[length] = 0;
-    return true;
+    // A UTF-8 code page holds every character but takes neither the flag nor
+    // the report of default characters.
+    bool utf8 = GetACP() == CP_UTF8;
+    DWORD flags = utf8 ? WC_ERR_INVALID_CHARS : WC_NO_BEST_FIT_CHARS;
+    int size = WideCharToMultiByte(CP_ACP, flags, path, -1, NULL, 0, NULL, NULL);
+    if (size <= 0)
+        return ANSI_PATH_NOT_IN_CODE_PAGE;
+    std::vector<char> ansi(size);
+    BOOL usedDefaultChar = FALSE;
+    if (WideCharToMultiByte(CP_ACP, flags, path, -1, ansi.data(), size, NULL, utf8 ? NULL : &usedDefaultChar) != size
+        || usedDefaultChar)
+        return ANSI_PATH_NOT_IN_CODE_PAGE;
+    if (size > MAX_PATH)
+        return ANSI_PATH_TOO_LONG;
+    memcpy(field, ansi.data(), size);
+    return ANSI_PATH_FITS;
 }
 
 void SplitPath(const CString& path, CString& folder, CString& name)

@@ -46,6 +46,36 @@ static void EncodeQueuedFrames(OutputStreamState& ost)
     }
 }
 
+// Converts samples (none: the resampler's held-back tail) and queues the
+// result, pulling from the resampler for as long as it fills the room it is
+// given; encodes every whole frame on the way.
+static void ResampleIntoQueue(OutputStreamState& ost, const uint8_t* samples, int sampleCount)
+{
+    int outSampleBytes = 2 * ost.encoder->ch_layout.nb_channels;
+    const uint8_t* in = samples;
+    bool flush = !samples;
+    for (;;) {
+        size_t room = av_fifo_can_write(ost.sampleFifo);
+        if (room > RESAMPLE_BUFFER_SIZE)
+            room = RESAMPLE_BUFFER_SIZE;
+        int roomSamples = static_cast<int>(room / outSampleBytes);
+        if (roomSamples <= 0)
+            return;
+        uint8_t* out = resampleBuffer;
+        // Without input the resampler gives out its tail; with a count of 0
+        // it only gives what it still holds from earlier input.
+        int converted = swr_convert(ost.resampler, &out, roomSamples, flush ? nullptr : &in, sampleCount);
+        flush = false;
+        sampleCount = 0;
+        if (converted <= 0 || av_fifo_write(ost.sampleFifo, resampleBuffer,
+                                            static_cast<size_t>(converted) * outSampleBytes) < 0)
+            return;
+        EncodeQueuedFrames(ost);
+        if (converted < roomSamples)
+            return;
+    }
+}
+
 void EncodeAudioChunk(AVFormatContext*, OutputStreamState* ost, InputStreamState*, const uint8_t* samples,
                       int bytes)
 {
@@ -73,30 +103,17 @@ void EncodeAudioChunk(AVFormatContext*, OutputStreamState* ost, InputStreamState
         return;
     }
 
-    // Converted in parts whose result fits both resampleBuffer and the queue.
-    int inSampleBytes = 2 * ost->resamplerInputChannels;
-    int remaining = bytes / inSampleBytes;
-    while (remaining > 0) {
-        size_t room = av_fifo_can_write(ost->sampleFifo);
-        if (room > RESAMPLE_BUFFER_SIZE)
-            room = RESAMPLE_BUFFER_SIZE;
-        int roomSamples = static_cast<int>(room / outSampleBytes);
-        int part = remaining;
-        while (part > 1 && swr_get_out_samples(ost->resampler, part) > roomSamples)
-            part /= 2;
-        if (roomSamples <= 0 || swr_get_out_samples(ost->resampler, part) > roomSamples)
-            return;
-        uint8_t* out = resampleBuffer;
-        int converted = swr_convert(ost->resampler, &out, roomSamples, &samples, part);
-        if (converted < 0)
-            return;
-        if (converted > 0 && av_fifo_write(ost->sampleFifo, resampleBuffer,
-                                           static_cast<size_t>(converted) * outSampleBytes) < 0)
-            return;
-        samples += static_cast<size_t>(part) * inSampleBytes;
-        remaining -= part;
-        EncodeQueuedFrames(*ost);
-    }
+    // The resampler keeps what does not fit resampleBuffer and the queue's
+    // free room and gives it out on the next pulls. (An estimate of the output
+    // beforehand would count the resampler's delay, half its filter in input
+    // samples: at a rate of a few hertz, several seconds of output.)
+    ResampleIntoQueue(*ost, samples, bytes / (2 * ost->resamplerInputChannels));
+}
+
+void FlushResampler(OutputStreamState& ost)
+{
+    if (ost.resamplingNeeded && ost.resampler && resampleBuffer)
+        ResampleIntoQueue(ost, nullptr, 0);
 }
 
 } // namespace engine

@@ -10,6 +10,10 @@ namespace engine {
 void EncodeAudioChunk(AVFormatContext* output, OutputStreamState* ost, InputStreamState* ist,
                       const uint8_t* samples, int bytes);
 
+// At the end of the input: queues what the resampler still holds back and
+// encodes the whole frames it completes.
+void FlushResampler(OutputStreamState& ost);
+
 // Takes one frame of samples from the stream's queue, hands it to the
 // encoder and writes what the encoder returns. False when the frame could
 // not be made.

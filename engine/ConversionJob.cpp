@@ -31,15 +31,16 @@ void TakeSettings(const ConversionSettings& settings)
 }
 
 // Closes the output file and the input, and releases the output context with
-// its streams and encoder contexts.
+// its streams and encoder contexts. An output whose last writes failed is not
+// passed off as written.
 void CloseJobFiles()
 {
-    if (!(outputContext->oformat->flags & AVFMT_NOFILE))
-        avio_closep(&outputContext->pb);
+    if (!CloseOutputFile())
+        ReportOutputWriteFailure();
     for (unsigned i = 0; i < outputContext->nb_streams && i < MAX_OUTPUT_STREAMS; ++i)
         avcodec_free_context(&outputEncoders[i]);
     avformat_free_context(outputContext);
-    avformat_close_input(&inputContext);
+    CloseInputFile();
 }
 
 } // namespace engine

@@ -2,7 +2,7 @@
 
 #include "EngineState.h"
 #include "FatalError.h"
-#include "MediaPath.h"
+#include "FileThroughHandle.h"
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -41,7 +41,15 @@ void OpenInputFile(const char* path)
 {
     AVFormatContext* context = avformat_alloc_context();
     AVDictionary* options = BuildDemuxerOptions(CurrentInputFormatParameters());
-    int result = avformat_open_input(&context, MediaPath(path).c_str(), nullptr, &options);
+    // The demuxer reads through a Win32 handle; the path still names the file,
+    // so that probing can go by its extension.
+    AVIOContext* file = OpenFileForReading(path);
+    int result = -1;
+    if (file && context) {
+        context->pb = file;
+        context->flags |= AVFMT_FLAG_CUSTOM_IO;
+        result = avformat_open_input(&context, path, nullptr, &options);
+    }
     av_dict_free(&options);
     if (result < 0)
         ReportFatalError("Can't open input file");
@@ -55,16 +63,25 @@ void OpenInputFile(const char* path)
         const AVCodecParameters* par = context->streams[i]->codecpar;
         if (par->codec_type != AVMEDIA_TYPE_VIDEO)
             continue;
+        // The sample aspect a player shows: the container's when it states a
+        // sane one (Matroska's display size), else the codec's.
+        AVRational sampleAspect = av_guess_sample_aspect_ratio(context, context->streams[i], nullptr);
         double aspect = 0.0;
-        if (par->sample_aspect_ratio.den != 0 && par->height != 0)
-            aspect = static_cast<double>(par->sample_aspect_ratio.num) / par->sample_aspect_ratio.den *
-                     par->width / par->height;
+        if (sampleAspect.den != 0 && par->height != 0)
+            aspect = static_cast<double>(sampleAspect.num) / sampleAspect.den * par->width / par->height;
         sourceDisplayAspect = static_cast<float>(aspect);
         sourcePixelFormat = par->format;
     }
 
     inputContext = context;
     inputTimeOffset = -startTime;
+}
+
+void CloseInputFile()
+{
+    AVIOContext* file = inputContext->pb;
+    avformat_close_input(&inputContext);
+    CloseFileThroughHandle(&file);
 }
 
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio)

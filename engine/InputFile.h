@@ -7,6 +7,9 @@ namespace engine {
 // properties in the engine state and sets inputContext. Failures are fatal.
 void OpenInputFile(const char* path);
 
+// Closes the input and its file.
+void CloseInputFile();
+
 // Whether the open input has a video stream and an audio stream.
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio);
 

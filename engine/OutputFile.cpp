@@ -3,8 +3,8 @@
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
+#include "FileThroughHandle.h"
 #include "InputFile.h"
-#include "MediaPath.h"
 
 #include <cstring>
 
@@ -28,6 +28,13 @@ static std::string FormatWithPath(const char* format, const char* path)
     std::string text(length > 0 ? length : 0, '\0');
     snprintf(&text[0], text.size() + 1, format, path);
     return text;
+}
+
+// "pipe:" is the standard output, written through FFmpeg's own pipe; every
+// other output is a file created through Win32.
+static bool IsStandardOutput(const char* path)
+{
+    return strcmp(path, "pipe:") == 0;
 }
 
 // A new stream with an encoder context of the library's defaults for codecId
@@ -168,11 +175,27 @@ void OpenOutputFile(const char* path)
     outputContext = context;
 
     if (!(format->flags & AVFMT_NOFILE)) {
-        if (avio_open(&context->pb, MediaPath(path).c_str(), AVIO_FLAG_WRITE) < 0)
+        bool opened = IsStandardOutput(path) ? avio_open(&context->pb, path, AVIO_FLAG_WRITE) >= 0
+                                             : (context->pb = CreateFileForWriting(path)) != nullptr;
+        if (!opened)
             ReportFatalError(FormatWithPath("Could not open '%s'", path));
     }
 
     context->max_delay = MaxDelayMicroseconds();
+}
+
+bool CloseOutputFile()
+{
+    if (outputContext->oformat->flags & AVFMT_NOFILE)
+        return true;
+    if (IsStandardOutput(outputContext->url))
+        return avio_closep(&outputContext->pb) >= 0;
+    return CloseFileThroughHandle(&outputContext->pb);
+}
+
+void ReportOutputWriteFailure()
+{
+    ReportFatalError(FormatWithPath("Could not write '%s'", outputContext->url));
 }
 
 } // namespace engine

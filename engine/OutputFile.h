@@ -12,6 +12,14 @@ namespace engine {
 // has them, and opens the file. Failures are fatal.
 void OpenOutputFile(const char* path);
 
+// Writes what is still buffered and closes the output file; false when a
+// write to it or the closing failed.
+bool CloseOutputFile();
+
+// Ends the process with the message that the output file could not be
+// written (it names the file).
+[[noreturn]] void ReportOutputWriteFailure();
+
 // Each adds one stream with its encoder parameters to the context.
 void AddVideoStream(AVFormatContext* context);
 void AddAudioStream(AVFormatContext* context);

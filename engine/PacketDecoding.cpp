@@ -146,6 +146,7 @@ static void DrainEncoder(OutputStreamState& ost)
 {
     AVCodecContext* enc = ost.encoder;
     if (enc->codec_type == AVMEDIA_TYPE_AUDIO) {
+        FlushResampler(ost);
         size_t held = av_fifo_can_read(ost.sampleFifo);
         int channels = enc->ch_layout.nb_channels;
         if (held > 0 && channels > 0 && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))

@@ -3,6 +3,7 @@
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
+#include "OutputFile.h"
 #include "PacketDecoding.h"
 #include "VideoOutput.h"
 
@@ -56,7 +57,9 @@ void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
         if (end > ost.muxedEnd)
             ost.muxedEnd = end;
     }
-    av_interleaved_write_frame(outputContext, packet);
+    // A file that cannot be written is not converted any further.
+    if (av_interleaved_write_frame(outputContext, packet) < 0)
+        ReportOutputWriteFailure();
 }
 
 namespace {
@@ -172,6 +175,19 @@ void CopyMetadata(AVFormatContext* output, const AVFormatContext* input)
             av_dict_set(&output->metadata, key, e->value, 0);
 }
 
+// The whole seconds that progress is measured against: the first input
+// stream's duration, or the file's when that stream states none (Matroska,
+// elementary streams); 0 when neither is known.
+double ProgressTotalSeconds(const AVFormatContext* input)
+{
+    const AVStream* first = input->streams[0];
+    if (first->duration != AV_NOPTS_VALUE)
+        return static_cast<double>(WholeSeconds(first->duration, first->time_base));
+    if (input->duration != AV_NOPTS_VALUE)
+        return static_cast<double>(WholeSeconds(input->duration, AV_TIME_BASE_Q));
+    return 0.0;
+}
+
 // Each message is a round trip to the dialog's thread: only a percentage
 // other than the last one sent goes out, so the bar moves as it would with a
 // message per packet.
@@ -281,10 +297,7 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
             ReportFatalError("Error while opening codec for input stream");
     }
 
-    const AVStream* first = input->streams[0];
-    double totalSeconds = first->duration == AV_NOPTS_VALUE
-                              ? 0.0
-                              : static_cast<double>(WholeSeconds(first->duration, first->time_base));
+    double totalSeconds = ProgressTotalSeconds(input);
 
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];
@@ -333,7 +346,9 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     // The pictures a threaded decoder still held came out in the flush.
     if (t.progressSent)
         SendProgress(t, output, totalSeconds);
-    av_write_trailer(output);
+    // Without its trailer (the index) the file plays nowhere.
+    if (av_write_trailer(output) < 0)
+        ReportOutputWriteFailure();
     for (int o = 0; o < t.outputCount; ++o)
         avcodec_close(t.outputs[o].encoder);
     Release(t);

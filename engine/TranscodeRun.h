@@ -43,6 +43,9 @@ struct OutputStreamState {
     InputStreamState* clockSource;
     // Video: frames emitted so far. Audio: samples handed to the encoder so far.
     int64_t outputPosition;
+    // Video: microseconds taken off each picture's sync time since a jump
+    // between this stream's clock and the output's.
+    int64_t syncCorrection;
     // Video scaling from the decoder's size and format to the encoder's.
     int scalingNeeded;
     AVFrame* scaledPicture;
@@ -76,7 +79,8 @@ int ProgressPercent(int64_t positionSeconds, double totalSeconds);
 // The time jump that counts as a discontinuity (0 when there is none).
 int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime);
 
-// Writes an encoded packet of an output stream and records its end.
+// Writes an encoded packet of an output stream and records its end; a write
+// that fails ends the process with its message.
 void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet);
 
 } // namespace engine

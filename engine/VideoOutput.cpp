@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "FatalError.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace engine {
@@ -13,13 +14,30 @@ double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPos
     return syncTime * 0.000001 / frame - outputPosition;
 }
 
-int RepeatCount(double syncDelta)
+int64_t RepeatCount(double syncDelta)
 {
     if (syncDelta < -1.1)
         return 0;
+    // Bounded so that no distance falls outside the 64-bit range.
     if (syncDelta > 1.1)
-        return static_cast<int>(std::ceil(syncDelta));
+        return static_cast<int64_t>(std::ceil(std::min(syncDelta, 1e18)));
     return 1;
+}
+
+int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime)
+{
+    AVRational frame = ost.encoder->time_base;
+    // A picture more than the discontinuity limit away from the next output
+    // position comes after a jump in the time stamps (a stream that starts
+    // hours after the other): the output goes on across the jump, as it
+    // does for a jump within one stream, instead of filling or dropping it.
+    // The correction stays with the stream, so later pictures, and those a
+    // decoder still holds from before the jump, follow on from it.
+    syncTime -= ost.syncCorrection;
+    int64_t jump = DiscontinuityDelta(syncTime, av_rescale_q(ost.outputPosition, frame, microsecondTimeBase));
+    ost.syncCorrection += jump;
+    syncTime -= jump;
+    return RepeatCount(SyncDelta(syncTime, frame, ost.outputPosition));
 }
 
 bool AllocateScaledPicture(OutputStreamState& ost)
@@ -67,7 +85,7 @@ void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame*
 {
     AVCodecContext* enc = ost->encoder;
     int64_t syncTime = ost->clockSource->pictureSyncTime;
-    int count = RepeatCount(SyncDelta(syncTime, enc->time_base, ost->outputPosition));
+    int64_t count = FramesForPicture(*ost, syncTime);
     if (count == 0)
         return;
 
@@ -83,7 +101,7 @@ void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame*
         source = ost->scaledPicture;
     }
 
-    for (int i = 0; i < count; ++i) {
+    for (int64_t i = 0; i < count; ++i) {
         AVFrame* frame = ost->encodePicture;
         if (av_frame_ref(frame, source) < 0)
             return;

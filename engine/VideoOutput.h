@@ -17,6 +17,11 @@ bool AllocateScaledPicture(OutputStreamState& ost);
 double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPosition);
 
 // How many output frames a picture becomes for a sync delta.
-int RepeatCount(double syncDelta);
+int64_t RepeatCount(double syncDelta);
+
+// How many output frames a picture at a sync time (microseconds) becomes.
+// A distance beyond the discontinuity limit adds to the stream's
+// syncCorrection and places the picture at the next output position.
+int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime);
 
 } // namespace engine

@@ -3,24 +3,33 @@
 # target exists.
 include(${CMAKE_SOURCE_DIR}/cmake/SetupPackage.cmake)
 
-# FFmpeg's shared libraries as the build found them, in install order; the
-# packer keeps those the converter loads and names each by its soname.
+# FFmpeg's libraries in install order. The PE flavour packs its DLLs as they
+# lie beside the converter; the Winelib flavour packs the shared libraries as
+# the build found them, those the converter loads, each named by its soname.
+set(SETUP_CONVERTER ${VELMORA_APP_DIR}/Velmora.exe)
 set(SETUP_PACKAGE_LIBS)
-foreach(lib avcodec avformat avutil swscale swresample)
-  set(found)
-  foreach(path ${FFMPEG_LINK_LIBRARIES})
-    if(path MATCHES "/lib${lib}\\.so$")
-      set(found ${path})
-    endif()
+if(WIN32)
+  foreach(dll ${FFMPEG_DLLS})
+    get_filename_component(name ${dll} NAME)
+    list(APPEND SETUP_PACKAGE_LIBS ${name}=${dll})
   endforeach()
-  if(NOT found)
-    message(FATAL_ERROR "FFmpeg library ${lib} not found among: ${FFMPEG_LINK_LIBRARIES}")
-  endif()
-  list(APPEND SETUP_PACKAGE_LIBS --lib ${found})
-endforeach()
+else()
+  list(APPEND SETUP_PACKAGE_LIBS --needed-by ${SETUP_CONVERTER})
+  foreach(lib avcodec avformat avutil swscale swresample)
+    set(found)
+    foreach(path ${FFMPEG_LINK_LIBRARIES})
+      if(path MATCHES "/lib${lib}\\.so$")
+        set(found ${path})
+      endif()
+    endforeach()
+    if(NOT found)
+      message(FATAL_ERROR "FFmpeg library ${lib} not found among: ${FFMPEG_LINK_LIBRARIES}")
+    endif()
+    list(APPEND SETUP_PACKAGE_LIBS --lib ${found})
+  endforeach()
+endif()
 
 # The converter as it is laid out in the build output, beside its files.
-set(SETUP_CONVERTER ${VELMORA_APP_DIR}/Velmora.exe)
 if(NOT TARGET velmora OR NOT TARGET velmora_data)
   message(FATAL_ERROR "The setup package needs the converter (velmora) and its files (velmora_data)")
 endif()
@@ -29,7 +38,7 @@ velmora_package(${SETUP_PACKAGE}
   MEMBERS velmora.chm=${VELMORA_APP_DIR}/velmora.chm
           Velmora.exe=${SETUP_CONVERTER}
           app.dat=${VELMORA_APP_DIR}/app.dat
-          --needed-by ${SETUP_CONVERTER} ${SETUP_PACKAGE_LIBS}
+          ${SETUP_PACKAGE_LIBS}
   DEPENDS velmora $<TARGET_FILE:velmora>
           velmora_data ${VELMORA_APP_DIR}/velmora.chm ${VELMORA_APP_DIR}/app.dat)
-winelib_resources(setup package.rc DEPENDS ${SETUP_PACKAGE})
+windows_resources(setup package.rc DEPENDS ${SETUP_PACKAGE})

@@ -40,14 +40,6 @@ std::string ShippedText(const std::string& key)
     return "";
 }
 
-// Sets a window's text given in UTF-8.
-void SetTextUtf8(HWND window, const std::string& text)
-{
-    WCHAR wide[1024];
-    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide, 1024) > 0)
-        SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide));
-}
-
 // Counts the pixels of a control that have exactly this colour.
 int PixelsOfColour(HWND control, COLORREF colour)
 {
@@ -257,7 +249,7 @@ TEST_F(AboutTest, ClickHandsTheTargetToTheShell)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.empty() ? "shipped address" : c.text);
         if (!c.text.empty())
-            SetTextUtf8(link_, c.text);
+            SetWindowTextUtf8(link_, c.text);
         // A click through the dialog's own message loop (a click through the
         // display could land on another test's window).
         PostMessageA(link_, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(3, 3));

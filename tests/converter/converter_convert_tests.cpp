@@ -87,6 +87,14 @@ TEST_F(ConverterConvert, ProgressBarMovesAndConvertStaysDisabled)
     EXPECT_TRUE(Probe(dir_ + "/long.3gp").ok);
 }
 
+TEST_F(ConverterConvert, ProgressBarMovesForAWebmFile)
+{
+    TypePaths(Input("long.webm"), dir_ + "/webm.3gp");
+    // The bar keeps the last percentage while the completion box is shown.
+    ConvertToCompletion(51);
+    EXPECT_TRUE(Probe(dir_ + "/webm.3gp").ok);
+}
+
 TEST_F(ConverterConvert, OverwriteQuestionOnlyForAFileWithContent)
 {
     std::string input = Input("clip.avi");

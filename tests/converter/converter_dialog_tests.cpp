@@ -141,8 +141,9 @@ TEST(ConverterDialog, EnterInAFieldEndsWithoutAsking)
 
 TEST(ConverterDialog, WithoutTextTableTheKeysShow)
 {
+    // The program with everything beside it (libraries too) but the text table.
     std::string dir = MakeScratchDir("converter-no-texts");
-    RunCommand("cp " + ShellQuote(AppDir() + "/Velmora.exe") + " " + ShellQuote(dir));
+    RunCommand("cp " + ShellQuote(AppDir()) + "/* " + ShellQuote(dir) + " && rm " + ShellQuote(dir + "/app.dat"));
     GuiProcess app;
     ASSERT_TRUE(app.Start(ToWindowsPath(dir + "/Velmora.exe")));
     HWND dlg = WaitForMainDialog(app);

@@ -59,6 +59,46 @@ TEST_F(ConverterFiles, OutputNamingItsOwnInputIsRefused)
     }
 }
 
+// Names with letters the ANSI code page lacks are refused before anything is
+// opened: in the code page they would become look-alikes, which name other
+// files (clıp as clip, Łódź as Lódz, Eła as Ela).
+TEST_F(ConverterFiles, LookAlikeNamesAreRefused)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "cases written for the Western European code page";
+    std::string clip = Input("clip.avi");
+    WriteFileBytes(dir_ + "/L\u00f3dz.3gp", "an existing 3GP");
+    RunCommand("cp " + ShellQuote(MediaFile("other.mov")) + " " + ShellQuote(dir_ + "/Ela.avi"));
+    RunCommand("cp " + ShellQuote(clip) + " " + ShellQuote(dir_ + "/E\u0142a.avi"));
+    auto folder = [&] { return RunCommand("cd " + ShellQuote(dir_) + " && md5sum -- *").output; };
+    const std::string before = folder();
+    const struct {
+        std::string input, output;
+        std::string refused; // the path the message names
+    } cases[] = {
+        {clip, dir_ + "/cl\u0131p.avi", dir_ + "/cl\u0131p.avi"},
+        {clip, dir_ + "/\u0141\u00f3d\u017a.3gp", dir_ + "/\u0141\u00f3d\u017a.3gp"},
+        {dir_ + "/E\u0142a.avi", dir_ + "/out.3gp", dir_ + "/E\u0142a.avi"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        SetWindowTextUtf8(GetDlgItem(dlg_, IDC_INPUT), ToWindowsPath(c.input));
+        SetWindowTextUtf8(GetDlgItem(dlg_, IDC_OUTPUT), ToWindowsPath(c.output));
+        PressButton(dlg_, IDC_CONVERT);
+        HWND box = app_.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(MessageBoxTextUtf8(box), "The path '" + ToWindowsPath(c.refused) +
+                                               "' contains characters that Velmora cannot handle. "
+                                               "Choose a file name and folder without them.");
+        GuiProcess::Answer(box, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+        // No overwrite question, no conversion, no completion.
+        EXPECT_TRUE(IsEnabled(dlg_, IDC_CONVERT));
+        EXPECT_TRUE(NoMessageBoxFor(app_, 3000));
+        EXPECT_EQ(folder(), before);
+    }
+}
+
 TEST_F(ConverterFiles, ProposedNamesSkipTakenOnes)
 {
     std::string clip = Input("clip.avi");

@@ -54,17 +54,47 @@ TEST(ConverterText, PathsFitTheEnginesFieldOrAreRefused)
     char field[MAX_PATH + 8];
     memset(field, 'x', sizeof field);
     std::string fits = "C:\\" + std::string(MAX_PATH - 1 - 3, 'a'); // 259 characters
-    ASSERT_TRUE(ToAnsiPath(Wide(fits), field));
+    ASSERT_EQ(ToAnsiPath(Wide(fits), field), ANSI_PATH_FITS);
     EXPECT_EQ(std::string(field), fits);
     EXPECT_EQ(field[MAX_PATH], 'x'); // nothing written past the field
 
     memset(field, 'x', sizeof field);
-    EXPECT_FALSE(ToAnsiPath(Wide(fits + "b"), field));
+    EXPECT_EQ(ToAnsiPath(Wide(fits + "b"), field), ANSI_PATH_TOO_LONG);
     EXPECT_EQ(field[0], '\0');
     EXPECT_EQ(field[MAX_PATH], 'x');
 
-    ASSERT_TRUE(ToAnsiPath(Wide(""), field));
+    ASSERT_EQ(ToAnsiPath(Wide(""), field), ANSI_PATH_FITS);
     EXPECT_EQ(std::string(field), "");
+}
+
+// Letters of the code page pass as they are; letters it lacks are refused
+// rather than replaced by look-alikes, which would name other files.
+TEST(ConverterText, PathsKeepEveryLetterOrAreRefused)
+{
+    if (GetACP() != 1252)
+        GTEST_SKIP() << "cases written for the Western European code page";
+    const struct {
+        const WCHAR* path;
+        const char* ansi; // nullptr: refused
+    } cases[] = {
+        {_T("C:\\Vid\u00e9os\\\u00e9t\u00e9.avi"), "C:\\Vid\xe9os\\\xe9t\xe9.avi"},
+        {_T("C:\\cl\u0131p.avi"), nullptr},           // dotless i, not i
+        {_T("C:\\\u0141\u00f3d\u017a.3gp"), nullptr}, // not L\xf3dz
+        {_T("C:\\E\u0142a.avi"), nullptr},            // not Ela
+        {_T("C:\\\u65e5\u672c.3gp"), nullptr},        // not ??
+    };
+    for (const auto& c : cases) {
+        char field[MAX_PATH];
+        memset(field, 'x', sizeof field);
+        AnsiPathResult result = ToAnsiPath(c.path, field);
+        if (c.ansi) {
+            EXPECT_EQ(result, ANSI_PATH_FITS) << c.ansi;
+            EXPECT_EQ(std::string(field), c.ansi);
+        } else {
+            EXPECT_EQ(result, ANSI_PATH_NOT_IN_CODE_PAGE) << Narrow(c.path);
+            EXPECT_EQ(field[0], '\0');
+        }
+    }
 }
 
 TEST(ConverterText, SplitPathForTheOutputChooser)

@@ -86,6 +86,10 @@ inline std::string MediaFile(const std::string& name)
         {"long.avi", "-f lavfi -i testsrc=size=640x480:rate=25:duration=150 "
                      "-f lavfi -i sine=frequency=440:sample_rate=44100:duration=150 "
                      "-c:v mpeg4 -q:v 10 -c:a pcm_s16le"},
+        // Its streams state no duration of their own, only the file does.
+        {"long.webm", "-f lavfi -i testsrc=size=640x360:rate=25:duration=24 "
+                      "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=24 "
+                      "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis"},
     };
     static const std::string dir = MakeScratchDir(
         std::string("converter-media-") + ::testing::UnitTest::GetInstance()->current_test_suite()->name());
@@ -95,6 +99,34 @@ inline std::string MediaFile(const std::string& name)
     return path;
 }
 
+// A 3GP file as the converter writes it: the video codec, size and frame rate
+// asked for, AMR-NB audio at 8000 Hz mono.
+inline void Expect3gp(const std::string& path, const std::string& codec, int width, int height,
+                      const std::string& rate)
+{
+    ProbeResult probe = Probe(path);
+    ASSERT_TRUE(probe.ok) << path;
+    EXPECT_NE(probe.format["format_name"].find("3gp"), std::string::npos);
+    EXPECT_EQ(ReadFileBytes(path).substr(4, 7), "ftyp3gp");
+    ASSERT_EQ(probe.streams.size(), 2u);
+    bool video = false, audio = false;
+    for (auto& s : probe.streams) {
+        if (s["codec_type"] == "video") {
+            video = true;
+            EXPECT_EQ(s["codec_name"], codec);
+            EXPECT_EQ(s["width"], std::to_string(width));
+            EXPECT_EQ(s["height"], std::to_string(height));
+            EXPECT_EQ(s["r_frame_rate"], rate);
+        } else if (s["codec_type"] == "audio") {
+            audio = true;
+            EXPECT_EQ(s["codec_name"], "amr_nb");
+            EXPECT_EQ(s["sample_rate"], "8000");
+            EXPECT_EQ(s["channels"], "1");
+        }
+    }
+    EXPECT_TRUE(video && audio);
+}
+
 // One started converter per test, with a fresh folder for the test's files.
 class ConverterSession : public ::testing::Test {
 protected:
@@ -102,7 +134,14 @@ protected:
     {
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         dir_ = MakeScratchDir(std::string("converter/") + info->test_suite_name() + "/" + info->name());
-        ASSERT_TRUE(app_.Start(VelmoraExe()));
+        StartConverter(VelmoraExe());
+    }
+
+    // Ends the running converter, if any, and starts the one at this Windows path.
+    void StartConverter(const std::string& windowsExePath)
+    {
+        app_.Kill();
+        ASSERT_TRUE(app_.Start(windowsExePath));
         dlg_ = WaitForMainDialog(app_);
         ASSERT_NE(dlg_, nullptr);
     }
@@ -143,45 +182,20 @@ protected:
     }
 
     // Presses Convert and waits for the completion box; checks what the dialog
-    // shows meanwhile, closes the box and checks the idle state again. The
-    // test inputs have a known duration: the bar ends full.
-    void ConvertToCompletion()
+    // shows meanwhile (the bar at least at minimumProgress: full for the test
+    // inputs, whose duration is known), closes the box
+    // and checks the idle state again.
+    void ConvertToCompletion(int minimumProgress = 100)
     {
         PressButton(dlg_, IDC_CONVERT);
         HWND box = app_.WaitForMessageBox(kComplete, 120000);
         ASSERT_NE(box, nullptr);
         EXPECT_EQ(WindowText(box), "Velmora");
         EXPECT_FALSE(IsEnabled(dlg_, IDC_CONVERT));
-        EXPECT_EQ(ProgressPos(dlg_), 100); // the bar shows the last percentage
+        EXPECT_GE(ProgressPos(dlg_), minimumProgress); // the bar shows the last percentage
         GuiProcess::Answer(box, IDOK);
         ASSERT_TRUE(WaitUntil([&] { return IsEnabled(dlg_, IDC_CONVERT); }, 10000));
         EXPECT_EQ(ProgressPos(dlg_), 0);
-    }
-
-    static void Expect3gp(const std::string& path, const std::string& codec, int width, int height,
-                          const std::string& rate)
-    {
-        ProbeResult probe = Probe(path);
-        ASSERT_TRUE(probe.ok) << path;
-        EXPECT_NE(probe.format["format_name"].find("3gp"), std::string::npos);
-        EXPECT_EQ(ReadFileBytes(path).substr(4, 7), "ftyp3gp");
-        ASSERT_EQ(probe.streams.size(), 2u);
-        bool video = false, audio = false;
-        for (auto& s : probe.streams) {
-            if (s["codec_type"] == "video") {
-                video = true;
-                EXPECT_EQ(s["codec_name"], codec);
-                EXPECT_EQ(s["width"], std::to_string(width));
-                EXPECT_EQ(s["height"], std::to_string(height));
-                EXPECT_EQ(s["r_frame_rate"], rate);
-            } else if (s["codec_type"] == "audio") {
-                audio = true;
-                EXPECT_EQ(s["codec_name"], "amr_nb");
-                EXPECT_EQ(s["sample_rate"], "8000");
-                EXPECT_EQ(s["channels"], "1");
-            }
-        }
-        EXPECT_TRUE(video && audio);
     }
 
     std::string dir_;

@@ -34,6 +34,7 @@ struct Inputs {
     std::string subtitles; // a subtitle stream and nothing else
     std::string offset;    // start time 0.5 s
     std::string mov;       // H.264 + AAC, 320x240, 30 fps, 3 s
+    std::string wide;      // VP8 480x360 shown 16:9: the aspect only in the container, video only, 1 s
 };
 
 const Inputs& TestInputs()
@@ -58,6 +59,8 @@ const Inputs& TestInputs()
         MakeMedia("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=sample_rate=44100 -t 3 "
                   "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2",
                   i.mov);
+        i.wide = i.dir + "/wide.webm";
+        MakeMedia("-f lavfi -i testsrc=size=480x360:rate=25 -t 1 -aspect 16:9 -c:v libvpx -deadline realtime", i.wide);
         return i;
     }();
     return in;
@@ -148,6 +151,8 @@ TEST(Output, StreamsFollowTheInputsKinds)
         {in.avi, 13, 352, 288, {AV_CODEC_ID_MPEG4, AV_CODEC_ID_AMR_NB}, {12, 11}},
         {in.wav, 13, 176, 144, {AV_CODEC_ID_AMR_NB}, {0, 1}},
         {in.mjpeg, 5, 176, 144, {AV_CODEC_ID_H263}, {0, 1}},
+        // Shown 16:9 on 176x144 pixels.
+        {in.wide, 13, 176, 144, {AV_CODEC_ID_MPEG4}, {16, 11}},
     };
     int n = 0;
     for (const Case& c : cases) {
@@ -198,14 +203,14 @@ TEST(Input, SourcePropertiesAndStartTime)
     EXPECT_EQ(engine::inputTimeOffset, -500000);
     EXPECT_EQ(engine::sourcePixelFormat, AV_PIX_FMT_YUV420P);
     EXPECT_FLOAT_EQ(engine::sourceDisplayAspect, 4.0f / 3.0f);
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 
     engine::OpenInputFile(ToWindowsPath(in.mjpeg).c_str());
     EXPECT_EQ(engine::inputTimeOffset, 0);
     EXPECT_EQ(engine::sourceDisplayAspect, 0.0f);
     EXPECT_NE(engine::sourcePixelFormat, AV_PIX_FMT_YUV420P);
     int pixelFormat = engine::sourcePixelFormat;
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 
     // Audio only: the video properties stay as the last video input left them.
     engine::OpenInputFile(ToWindowsPath(in.wav).c_str());
@@ -215,13 +220,13 @@ TEST(Input, SourcePropertiesAndStartTime)
     EXPECT_EQ(hasAudio, 1);
     EXPECT_EQ(engine::sourcePixelFormat, pixelFormat);
     EXPECT_EQ(engine::sourceDisplayAspect, 0.0f);
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 
     engine::OpenInputFile(ToWindowsPath(in.subtitles).c_str());
     engine::ProbeInputStreamKinds(&hasVideo, &hasAudio);
     EXPECT_EQ(hasVideo, 0);
     EXPECT_EQ(hasAudio, 0);
-    avformat_close_input(&engine::inputContext);
+    engine::CloseInputFile();
 }
 
 namespace {
@@ -238,7 +243,8 @@ std::string Quote(const std::string& s) { return "\"" + s + "\""; }
 
 // Runs job_runner with the given jobs (8 arguments each). When a message box
 // shows, its text and title are read and OK is pressed.
-ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name)
+ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name,
+                  const std::string& workingFolder = "")
 {
     ChildRun run;
     std::string log = MakeScratchDir("engine_child_" + name) + "/log.txt";
@@ -246,7 +252,7 @@ ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::strin
     for (const std::string& a : jobArguments)
         arguments += " " + Quote(a);
     GuiProcess child;
-    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments))
+    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments, workingFolder))
         return run;
     // A child either shows a box or ends by itself.
     WaitUntil([&] {
@@ -275,6 +281,18 @@ std::vector<std::string> Job(const std::string& input, const std::string& output
 {
     return {input, output, std::to_string(codec), std::to_string(width), std::to_string(height),
             std::to_string(fps), "64000", "8000"};
+}
+
+// Runs one job in a child that must end with this message box.
+void ExpectFatal(const std::vector<std::string>& job, const std::string& name, const std::string& text,
+                 const std::string& workingFolder = "")
+{
+    ChildRun run = RunChild(job, name, workingFolder);
+    EXPECT_EQ(run.boxText, text);
+    EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
 }
 
 } // namespace
@@ -321,12 +339,114 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ChildRun run = RunChild(c.job, c.name);
-        EXPECT_EQ(run.boxText, c.text);
-        EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
-        ASSERT_TRUE(run.ended);
-        EXPECT_EQ(run.exitCode, 1u);
-        EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
+        ExpectFatal(c.job, c.name, c.text);
+    }
+}
+
+// The output is created as Windows creates files: a path Windows cannot map
+// to a file, a file another program holds open without sharing and the job's
+// own input are not opened, and nothing is written in their place.
+TEST(FatalFailures, OutputsWindowsCannotOpen)
+{
+    const Inputs& in = TestInputs();
+    std::string work = MakeScratchDir("engine_unopenable");
+    std::string workWindows = ToWindowsPath(work);
+    std::string driveless = workWindows.substr(2) + "\\x|y.3gp";
+    for (const std::string& output : {std::string("\\\\nohost\\share\\x.3gp"), driveless}) {
+        SCOPED_TRACE(output);
+        ExpectFatal(Job(ToWindowsPath(in.avi), output), "unopenable", "Could not open '" + output + "'",
+                    workWindows);
+        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(work)).output, "") << "stray file in the working folder";
+    }
+
+    // Held open without sharing by this test's process.
+    std::string locked = work + "/locked.3gp";
+    WriteFileBytes(locked, "someone else's file");
+    HANDLE holder = CreateFileA(ToWindowsPath(locked).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ExpectFatal(Job(ToWindowsPath(in.avi), ToWindowsPath(locked)), "locked",
+                "Could not open '" + ToWindowsPath(locked) + "'");
+    CloseHandle(holder);
+    EXPECT_EQ(ReadFileBytes(locked), "someone else's file");
+
+    // The job's own input under another spelling: the job reads it, shared
+    // with readers only.
+    std::string input = work + "/input.avi";
+    WriteFileBytes(input, ReadFileBytes(in.avi));
+    std::string sameFile = workWindows + "\\.\\INPUT.AVI";
+    ExpectFatal(Job(ToWindowsPath(input), sameFile), "own_input", "Could not open '" + sameFile + "'");
+    EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(in.avi));
+}
+
+namespace {
+
+// A tmpfs of 64 KiB mounted on a scratch folder while the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& name) : dir_(MakeScratchDir("engine_disk_" + name))
+    {
+        mounted_ = RunCommand("mount -t tmpfs -o size=64k velmora-test " + ShellQuote(dir_)).exitCode == 0;
+    }
+    ~SmallDisk()
+    {
+        // Lazily: a child that has ended may still be closing its files.
+        if (mounted_)
+            RunCommand("umount -l " + ShellQuote(dir_));
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A disk that fills up ends the job with the failure, never with completion,
+// whether the disk is full before the header, fills while packets are
+// written, or leaves no room for the index at the end.
+TEST(FatalFailures, FullDiskEndsWithWriteFailure)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_full_disk");
+    // 80 s of a still picture: small frames, but so many that the index at
+    // the end of the file fills more than a page of the disk. With room for
+    // everything before the index, writing the index fails.
+    std::string still = dir + "/still.avi";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i color=c=gray:size=176x144:rate=15 -t 80 -c:v mpeg4", still));
+    JobRequest roomy;
+    roomy.inputPath = ToWindowsPath(still);
+    roomy.outputPath = ToWindowsPath(dir + "/roomy.3gp");
+    ASSERT_EQ(RunJob(roomy).doneMessages, 1);
+    std::string written = ReadFileBytes(dir + "/roomy.3gp");
+    size_t index = written.rfind("moov");
+    ASSERT_NE(index, std::string::npos);
+    index -= 4;
+    ASSERT_GT(written.size() - index, 4096u);
+    ASSERT_LT(index, 65536u - 4096);
+    size_t pagesBeforeIndex = (index + 4095) / 4096;
+
+    std::vector<std::string> large = Job(ToWindowsPath(in.avi), "", 13, 352, 288);
+    large[6] = "1000000"; // about 500 KB of video
+    struct Case {
+        std::string name;
+        std::vector<std::string> job;
+        size_t filler; // bytes taken on the 64 KiB disk before the job
+    } cases[] = {
+        {"header", Job(ToWindowsPath(in.wav), ""), 65536},
+        {"packets", large, 0},
+        {"index", Job(ToWindowsPath(still), ""), 65536 - 4096 * pagesBeforeIndex},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(c.name);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        RunCommand("head -c " + std::to_string(c.filler) + " /dev/zero > " + ShellQuote(disk.dir() + "/filler"));
+        c.job[1] = ToWindowsPath(disk.dir() + "/out.3gp");
+        ExpectFatal(c.job, "disk_" + c.name, "Could not write '" + c.job[1] + "'");
     }
 }
 
@@ -387,6 +507,39 @@ TEST(Rules, RepeatCountKeepsTheOutputOnTheInputClock)
     EXPECT_DOUBLE_EQ(engine::SyncDelta(1000000, fifteen, 0), 15.0);
     EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(1000000, fifteen, 0)), 15);
     EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(9000000, fifteen, 1)), 134);
+    EXPECT_EQ(engine::RepeatCount(3e9), 3000000000LL);
+}
+
+// A picture more than 10 s away from the next output position is placed
+// there, and the stream's later pictures follow on from it, as after a jump
+// within a stream; up to 10 s the gap is filled or the picture dropped as
+// always.
+TEST(Rules, PictureFarFromTheOutputClockIsADiscontinuity)
+{
+    AVCodecContext* encoder = avcodec_alloc_context3(nullptr);
+    encoder->time_base = AVRational{1, 15};
+    struct Case {
+        int64_t position, correction, syncTime;
+        int64_t frames, correctionAfter;
+    } cases[] = {
+        {0, 0, 10000000, 150, 0},                  // exactly 10 s: filled
+        {30, 0, 12000000, 150, 0},                 // at 2 s, 10 s ahead
+        {0, 0, 10000001, 1, 10000001},
+        {0, 0, 20000000000, 1, 20000000000},       // 20,000 s
+        {1, 20000000000, 20000066667, 1, 20000000000}, // the next picture follows
+        {15, 0, 200000000000000, 1, 199999999000000}, // 2x10^8 s: no overflow
+        {151, 0, 0, 1, -10066667},                 // just over 10 s behind
+        {150, 0, 8000000, 0, 0},                   // 2 s behind: dropped
+    };
+    for (const Case& c : cases) {
+        engine::OutputStreamState ost{};
+        ost.encoder = encoder;
+        ost.outputPosition = c.position;
+        ost.syncCorrection = c.correction;
+        EXPECT_EQ(engine::FramesForPicture(ost, c.syncTime), c.frames) << c.syncTime;
+        EXPECT_EQ(ost.syncCorrection, c.correctionAfter) << c.syncTime;
+    }
+    avcodec_free_context(&encoder);
 }
 
 TEST(Rules, DiscontinuityProgressAndDurations)
@@ -529,57 +682,21 @@ std::string MakeJumpingStream(const std::string& base, const std::string& source
     return base + ".ts";
 }
 
-} // namespace
+struct ConversionCase {
+    std::string input;
+    int codec, width, height, fps;
+    bool video, audio;
+    double inputDuration;      // playing time in seconds; < 0: only check that it was written
+    int lastProgress = -1;     // -1: about 100
+    std::string displayAspect; // ffprobe's display_aspect_ratio of the video; "": not checked
+};
 
-TEST(Conversion, EverydayFilesBecome3gp)
+// Converts each input through the worker thread and checks the 3GP file
+// with ffprobe and by decoding it whole.
+void CheckConversions(const std::vector<ConversionCase>& cases, const std::string& dir)
 {
-    const Inputs& in = TestInputs();
-    std::string dir = MakeScratchDir("engine_conversions");
-    std::string mpg = dir + "/mpeg2.mpg";
-    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 "
-                          "-c:v mpeg2video -c:a mp2 -f vob",
-                          mpg));
-    std::string mpeg1 = dir + "/mpeg1.mpg";
-    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
-                          "-c:v mpeg1video -c:a mp2 -f mpeg",
-                          mpeg1));
-    // The output closes the 30 s gap of this input instead of filling it.
-    std::string jump = MakeJumpingStream(dir + "/jump", "testsrc", "-c:v mpeg2video");
-    ASSERT_FALSE(jump.empty());
-    // 5.1 audio first, a second audio track and subtitles that feed nothing.
-    std::string multi = dir + "/multi.mkv";
-    WriteFileBytes(dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
-    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 "
-                          "-f lavfi -i sine=frequency=300:sample_rate=22050 -i " + ShellQuote(dir + "/s.srt") +
-                          " -t 2 -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a:0 aac -ac:a:0 6 -c:a:1 libmp3lame "
-                          "-ac:a:1 2 -c:s srt",
-                          multi));
-    std::string truncated = dir + "/truncated.avi";
-    std::string whole = ReadFileBytes(in.avi);
-    WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
-
-    struct Case {
-        std::string input;
-        int codec, width, height, fps;
-        bool video, audio;
-        double inputDuration; // playing time in seconds; < 0: only check that it was written
-        int lastProgress = -1; // -1: about 100
-    } cases[] = {
-        {in.avi, 13, 176, 144, 15, true, true, 4},
-        {in.avi, 5, 176, 144, 10, true, true, 4},
-        {in.mov, 5, 176, 144, 12, true, true, 3},
-        {mpg, 13, 352, 288, 12, true, true, 3},
-        {mpeg1, 13, 128, 96, 8, true, true, 2},
-        {in.wav, 13, 176, 144, 15, false, true, 2},
-        {in.mjpeg, 5, 176, 144, 8, true, false, 1},
-        // Progress compares with the first stream's duration: 32 s here, and
-        // unknown in the Matroska file.
-        {jump, 13, 176, 144, 15, true, true, 4, 12},
-        {multi, 13, 176, 144, 10, true, true, 2, 0},
-        {truncated, 13, 176, 144, 15, true, true, -1},
-    };
     int n = 0;
-    for (const Case& c : cases) {
+    for (const ConversionCase& c : cases) {
         std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
         SCOPED_TRACE(c.input + " -> " + output);
         JobRequest r;
@@ -612,6 +729,9 @@ TEST(Conversion, EverydayFilesBecome3gp)
             if (c.inputDuration > 0) {
                 EXPECT_NEAR(Number(v, "duration"), c.inputDuration, frame + 0.001);
             }
+            if (!c.displayAspect.empty()) {
+                EXPECT_EQ(Text(v, "display_aspect_ratio"), c.displayAspect);
+            }
             EXPECT_GT(CountPackets(output, "v:0"), 0);
         }
         if (c.audio) {
@@ -623,6 +743,10 @@ TEST(Conversion, EverydayFilesBecome3gp)
                 EXPECT_NEAR(Number(a, "duration"), c.inputDuration, 0.05);
             }
         }
+        if (c.inputDuration > 0) {
+            // At most a few times the chosen bit rates.
+            EXPECT_LT(ReadFileBytes(output).size(), 40000 * c.inputDuration + 50000);
+        }
         if (c.lastProgress >= 0) {
             EXPECT_EQ(o.progress.back(), c.lastProgress);
         } else if (c.inputDuration > 0) {
@@ -633,6 +757,97 @@ TEST(Conversion, EverydayFilesBecome3gp)
         EXPECT_EQ(decode.exitCode, 0);
         EXPECT_EQ(decode.output, "");
     }
+}
+
+} // namespace
+
+TEST(Conversion, EverydayFilesBecome3gp)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_conversions");
+    std::string mpg = dir + "/mpeg2.mpg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 "
+                          "-c:v mpeg2video -c:a mp2 -f vob",
+                          mpg));
+    std::string mpeg1 = dir + "/mpeg1.mpg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
+                          "-c:v mpeg1video -c:a mp2 -f mpeg",
+                          mpeg1));
+    // The output closes the 30 s gap of this input instead of filling it.
+    std::string jump = MakeJumpingStream(dir + "/jump", "testsrc", "-c:v mpeg2video");
+    ASSERT_FALSE(jump.empty());
+    // 5.1 audio first, a second audio track and subtitles that feed nothing.
+    std::string multi = dir + "/multi.mkv";
+    WriteFileBytes(dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                          "-f lavfi -i sine=frequency=300:sample_rate=22050 -i " + ShellQuote(dir + "/s.srt") +
+                          " -t 2 -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a:0 aac -ac:a:0 6 -c:a:1 libmp3lame "
+                          "-ac:a:1 2 -c:s srt",
+                          multi));
+    std::string truncated = dir + "/truncated.avi";
+    std::string whole = ReadFileBytes(in.avi);
+    WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
+
+    CheckConversions({
+        {in.avi, 13, 176, 144, 15, true, true, 4},
+        {in.avi, 5, 176, 144, 10, true, true, 4},
+        {in.mov, 5, 176, 144, 12, true, true, 3},
+        {mpg, 13, 352, 288, 12, true, true, 3},
+        {mpeg1, 13, 128, 96, 8, true, true, 2},
+        {in.wav, 13, 176, 144, 15, false, true, 2},
+        {in.mjpeg, 5, 176, 144, 8, true, false, 1},
+        // Progress compares with the first stream's duration: 32 s here.
+        {jump, 13, 176, 144, 15, true, true, 4, 12},
+        // The Matroska streams state no duration: the file's counts.
+        {multi, 13, 176, 144, 10, true, true, 2},
+        {truncated, 13, 176, 144, 15, true, true, -1},
+    }, dir);
+}
+
+// Files that once lost their video, their audio, their aspect or their
+// progress: one stream stamped hours after the other, audio at a few hertz,
+// and WebM, whose streams state neither their aspect nor their duration.
+TEST(Conversion, OffsetsLowRatesAndWebmKeepWhatTheyHold)
+{
+    std::string dir = MakeScratchDir("engine_unusual");
+    const std::string fiveSeconds = "-f lavfi -i sine=sample_rate=44100:duration=5 -itsoffset OFFSET "
+                                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=5 -map 0 -map 1 ";
+    auto offset = [&](const std::string& seconds, const std::string& codecs, const std::string& name) {
+        std::string args = fiveSeconds;
+        args.replace(args.find("OFFSET"), 6, seconds);
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(MakeMedia(args + codecs, path));
+        return path;
+    };
+    std::string late = offset("20000", "-c:v mpeg4 -c:a libmp3lame", "late.mkv");
+    std::string later = offset("200000000", "-c:v mpeg4 -c:a libmp3lame", "later.mkv");
+    std::string lateTs = offset("20000", "-c:v mpeg2video -c:a mp2", "late.ts");
+    std::vector<std::string> lowRates;
+    for (const char* rate : {"1:duration=100", "2:duration=667", "3:duration=100"}) {
+        lowRates.push_back(dir + "/rate" + std::string(rate, 1) + ".wav");
+        ASSERT_TRUE(MakeMedia(std::string("-f lavfi -i sine=frequency=0.01:sample_rate=") + rate, lowRates.back()));
+    }
+    // 16:9 only in the container: VP8 states no aspect of its own.
+    std::string webm = dir + "/wide.webm";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine=sample_rate=48000 -t 20 "
+                          "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis",
+                          webm));
+    // No duration at all: 0 with every progress message.
+    std::string elementary = dir + "/video.m2v";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg2video", elementary));
+
+    CheckConversions({
+        // Progress is measured against the whole file (20,005 s) in Matroska
+        // and against the 4.99 s of the first (audio) stream in MPEG-TS.
+        {late, 13, 176, 144, 15, true, true, 5, 0},
+        {later, 13, 176, 144, 15, true, true, 5, 0},
+        {lateTs, 13, 176, 144, 15, true, true, 5, 125},
+        {lowRates[0], 13, 176, 144, 15, false, true, 100},
+        {lowRates[1], 13, 176, 144, 15, false, true, 667},
+        {lowRates[2], 13, 176, 144, 15, false, true, 100},
+        {webm, 13, 176, 144, 15, true, true, 20, -1, "16:9"},
+        {elementary, 13, 176, 144, 15, true, false, 3, 0},
+    }, dir);
 }
 
 // Paths arrive in the system's ANSI code page, as the dialog hands them over.

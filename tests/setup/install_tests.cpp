@@ -5,6 +5,7 @@
 #include "gtest_win.h"
 #include "gui.h"
 #include "media.h"
+#include "velmora_app.h"
 
 #include <objbase.h>
 #include <prsht.h>
@@ -16,6 +17,7 @@
 #include <vector>
 
 using namespace testsupport;
+using velmoratest::Expect3gp;
 
 namespace {
 
@@ -133,6 +135,17 @@ void EndProcessOfWindow(HWND window)
     }
 }
 
+// True when a UTF-8 text survives the ANSI code page, in which the converter
+// hands paths to its engine.
+bool InAnsiCodePage(const std::string& utf8)
+{
+    WCHAR wide[1024];
+    char ansi[2048];
+    BOOL lossy = FALSE;
+    return MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024) > 0 &&
+           WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, &lossy) > 0 && !lossy;
+}
+
 std::string ProgramsFolder()
 {
     char path[MAX_PATH] = {};
@@ -211,9 +224,13 @@ protected:
     }
 
     // Walks the wizard to Finish and presses it; returns the destination used.
+    // The setup program runs alone, copied into an empty folder: it carries
+    // everything that it installs.
     std::string RunWizard(GuiProcess& setup, const Wizard& wizard)
     {
-        EXPECT_TRUE(setup.Start(ToWindowsPath(BuildDir() + "/setup.exe")));
+        std::string alone = MakeScratchDir("setup-alone");
+        RunCommand("cp " + ShellQuote(BuildDir() + "/setup.exe") + " " + ShellQuote(alone));
+        EXPECT_TRUE(setup.Start(ToWindowsPath(alone + "/setup.exe")));
         // The wizard's frame shows the current page's title.
         HWND sheet = setup.WaitForWindow("", 30000, [](HWND w) { return CurrentPage(w) != nullptr; });
         EXPECT_TRUE(sheet != nullptr);
@@ -291,7 +308,9 @@ protected:
 };
 
 // The package holds the converter, its files and the FFmpeg libraries it loads,
-// in install order, each as the build made it.
+// in install order, each as the build made it: the PE converter with the five
+// DLLs that lie beside it, the Winelib module with the system's shared
+// libraries that it loads.
 TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
 {
     std::vector<std::string> names;
@@ -300,22 +319,27 @@ TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
     ASSERT_GE(names.size(), 6u);
     EXPECT_EQ((std::vector<std::string>{"velmora.chm", "Velmora.exe", "app.dat"}),
               std::vector<std::string>(names.begin(), names.begin() + 3));
+    const bool pe = package[1].data.compare(0, 2, "MZ") == 0;
     std::vector<std::string> ffmpeg = {"libavcodec.so.", "libavformat.so.", "libavutil.so.", "libswscale.so.",
                                        "libswresample.so."};
+    std::string libs = RunCommand("gcc -print-multiarch").output;
+    libs = "/usr/lib/" + libs.substr(0, libs.find('\n')) + "/";
+    if (pe) {
+        ffmpeg = {"avcodec-59.dll", "avformat-59.dll", "avutil-57.dll", "swscale-6.dll", "swresample-4.dll"};
+        libs = AppDir() + "/";
+        EXPECT_EQ(ffmpeg, std::vector<std::string>(names.begin() + 3, names.end()));
+    }
     size_t next = 0;
     for (size_t i = 3; i < names.size(); ++i) {
         while (next < ffmpeg.size() && names[i].rfind(ffmpeg[next], 0) != 0)
             ++next;
         EXPECT_LT(next, ffmpeg.size()) << names[i] << " out of order";
     }
-    EXPECT_EQ(0u, names[3].rfind("libavcodec.so.", 0));
-    EXPECT_EQ(0u, names[4].rfind("libavformat.so.", 0));
-    EXPECT_EQ(0u, names[5].rfind("libavutil.so.", 0));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(0u, names[3 + i].rfind(ffmpeg[i], 0)) << names[3 + i];
 
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(package[i].data == ReadFileBytes(AppDir() + "/" + package[i].name)) << package[i].name;
-    std::string libs = RunCommand("gcc -print-multiarch").output;
-    libs = "/usr/lib/" + libs.substr(0, libs.find('\n')) + "/";
     for (size_t i = 3; i < package.size(); ++i)
         EXPECT_TRUE(package[i].data == ReadFileBytes(libs + package[i].name)) << package[i].name;
 }
@@ -343,44 +367,60 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
     WaitUntil([&] { return (window = FindWindowOfImage(converter)) != nullptr; }, 30000);
     ASSERT_TRUE(window != nullptr);
     EXPECT_EQ("Velmora", WindowText(window));
-    EXPECT_EQ("Input file", ControlText(window, 1020));
-    EXPECT_EQ("Convert", ControlText(window, 1000));
+    EXPECT_EQ("Input file", ControlText(window, IDC_INPUT_DESC));
+    EXPECT_EQ("Convert", ControlText(window, IDC_CONVERT));
 
-    // It loads the FFmpeg libraries that lie beside it.
+    // It loads the FFmpeg libraries that lie beside it (the package's fourth
+    // member is libavcodec).
     std::string maps = RunCommand("cat /proc/[0-9]*/maps 2>/dev/null | grep -F " +
-                                  ShellQuote(LinuxPathOfC(destination) + "/libavcodec.so.") + " | head -1")
+                                  ShellQuote(LinuxPathOfC(destination) + "/" + package[3].name) + " | head -1")
                            .output;
-    EXPECT_FALSE(maps.empty());
+    EXPECT_FALSE(maps.empty()) << package[3].name;
 
-    // And converts a generated file into a 3GP file.
+    // And converts a generated file into a 3GP file with each codec, the last
+    // time in a folder and under names with accented letters.
     std::string work = MakeScratchDir("setup-install-convert");
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
                           "sine=frequency=440:sample_rate=44100:duration=2 -c:v mpeg4 -c:a pcm_s16le",
                           work + "/clip.avi"));
-    SetControlText(window, 1003, ToWindowsPath(work + "/clip.avi"));
-    SetControlText(window, 1005, ToWindowsPath(work + "/clip.3gp"));
-    PressButton(window, 1000);
-    HWND done = nullptr;
-    WaitUntil(
-        [&] {
-            std::vector<HWND> all;
-            EnumWindows(CollectAll, reinterpret_cast<LPARAM>(&all));
-            for (HWND w : all)
-                if (MessageBoxText(w) == "Conversion complete!" &&
-                    lstrcmpiA(ImageOfWindow(w).c_str(), converter.c_str()) == 0)
-                    return (done = w) != nullptr;
-            return false;
-        },
-        120000);
-    ASSERT_TRUE(done != nullptr);
-    GuiProcess::Answer(done, IDOK);
-    ProbeResult probe = Probe(work + "/clip.3gp");
-    ASSERT_TRUE(probe.ok);
-    ASSERT_EQ(2u, probe.streams.size());
-    EXPECT_EQ("mpeg4", probe.streams[0]["codec_name"]);
-    EXPECT_EQ("176", probe.streams[0]["width"]);
-    EXPECT_EQ("amr_nb", probe.streams[1]["codec_name"]);
-    EXPECT_EQ("8000", probe.streams[1]["sample_rate"]);
+    std::string accented = work + "/Vidéos d'été";
+    RunCommand("mkdir -p " + ShellQuote(accented) + " && cp " + ShellQuote(work + "/clip.avi") + " " +
+               ShellQuote(accented + "/clip à écouter.avi"));
+    const struct {
+        int codec;
+        const char* codecName;
+        std::string input, output;
+    } conversions[] = {
+        {0, "mpeg4", work + "/clip.avi", work + "/clip.3gp"},
+        {1, "h263", work + "/clip.avi", work + "/clip-h263.3gp"},
+        {1, "h263", accented + "/clip à écouter.avi", accented + "/résultat ü.3gp"},
+    };
+    for (const auto& c : conversions) {
+        if (!InAnsiCodePage(c.input) || !InAnsiCodePage(c.output)) {
+            EndProcessOfWindow(window);
+            GTEST_SKIP() << "the ANSI code page has no accented letters";
+        }
+        ASSERT_TRUE(WaitUntil([&] { return IsEnabled(window, IDC_CONVERT); }, 10000));
+        SetWindowTextUtf8(GetDlgItem(window, IDC_INPUT), ToWindowsPath(c.input));
+        SetWindowTextUtf8(GetDlgItem(window, IDC_OUTPUT), ToWindowsPath(c.output));
+        velmoratest::SelectItem(window, IDC_CODEC, c.codec);
+        PressButton(window, IDC_CONVERT);
+        HWND done = nullptr;
+        WaitUntil(
+            [&] {
+                std::vector<HWND> all;
+                EnumWindows(CollectAll, reinterpret_cast<LPARAM>(&all));
+                for (HWND w : all)
+                    if (MessageBoxText(w) == "Conversion complete!" &&
+                        lstrcmpiA(ImageOfWindow(w).c_str(), converter.c_str()) == 0)
+                        return (done = w) != nullptr;
+                return false;
+            },
+            120000);
+        ASSERT_TRUE(done != nullptr) << c.output;
+        GuiProcess::Answer(done, IDOK);
+        Expect3gp(c.output, c.codecName, 176, 144, "15/1");
+    }
     EndProcessOfWindow(window);
 }
 
@@ -470,10 +510,12 @@ TEST_F(InstallTest, RefusedUninstallKeyReportsNoSuccess)
 
 // A destination long enough for the converter's path but too long for the
 // longest member's: unpacking falls short, which is reported as "Unpack error."
-// instead of success, and the converter is not started.
+// instead of success, and the converter is not started. With 247 characters,
+// the paths of "velmora.chm" and "velmora.exe" just fit in MAX_PATH; those of
+// the FFmpeg libraries' longer names do not.
 TEST_F(InstallTest, IncompleteUnpackingIsNoSuccess)
 {
-    std::string destination = "C:\\" + std::string(240, 'w');
+    std::string destination = "C:\\" + std::string(244, 'w');
     GuiProcess setup;
     RunWizard(setup, {destination, true});
     HWND box = setup.WaitForMessageBox("", 60000);

@@ -114,17 +114,30 @@ std::vector<HWND> TopWindowsOf(DWORD processId)
     return state.windows;
 }
 
-std::string MessageBoxText(HWND box)
+// The static control that holds a message box's text, or NULL.
+static HWND MessageBoxStatic(HWND box)
 {
     if (ClassName(box) != "#32770")
-        return "";
+        return nullptr;
     // Windows gives the text static id 0xFFFF, Wine gives it 100.
     for (int id : {0xFFFF, 100}) {
         HWND text = GetDlgItem(box, id);
         if (text && ClassName(text) == "Static")
-            return WindowText(text);
+            return text;
     }
-    return "";
+    return nullptr;
+}
+
+std::string MessageBoxText(HWND box)
+{
+    HWND text = MessageBoxStatic(box);
+    return text ? WindowText(text) : "";
+}
+
+std::string MessageBoxTextUtf8(HWND box)
+{
+    HWND text = MessageBoxStatic(box);
+    return text ? WindowTextUtf8(text) : "";
 }
 
 HWND FocusOf(DWORD threadId)
@@ -164,6 +177,13 @@ std::string WindowTextUtf8(HWND window)
     if (!WideCharToMultiByte(CP_UTF8, 0, buffer, -1, utf8, sizeof utf8, nullptr, nullptr))
         return "";
     return utf8;
+}
+
+void SetWindowTextUtf8(HWND window, const std::string& text)
+{
+    std::vector<WCHAR> wide(text.size() + 1, 0);
+    if (MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, wide.data(), static_cast<int>(wide.size())) > 0)
+        SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(wide.data()));
 }
 
 bool ClickIntoControl(HWND dialog, int id)

@@ -47,6 +47,10 @@ void ChooseFile(HWND chooser, const std::string& path);
 
 // A window's text in UTF-8, read as UTF-16 (for texts outside the ANSI code page).
 std::string WindowTextUtf8(HWND window);
+// Sets a window's text given in UTF-8 as UTF-16 (for texts outside the ANSI code page).
+void SetWindowTextUtf8(HWND window, const std::string& text);
+// A message box's text in UTF-8, read as UTF-16; "" when the window is not one.
+std::string MessageBoxTextUtf8(HWND box);
 
 // Clicks into a control with posted mouse messages, as a user clicking it
 // does, bringing its window to the front, until the control has the focus.

@@ -1,0 +1,31 @@
+// FFmpeg byte I/O over a Win32 file handle. The engine opens its files with
+// CreateFileW and reads and writes them with ReadFile and WriteFile, so it sees
+// exactly the file every Windows program sees: the same path rules, the same
+// sharing and locking, and write errors as WriteFile reports them.
+#pragma once
+
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/mem.h>
+}
+
+namespace engine {
+
+// The buffer between FFmpeg and the file: ReadFile fills it whole, so a
+// sequential read takes one call per 64 KiB. Writes reach the file when the
+// muxer flushes, after every packet, in pieces of at most this size.
+enum { FILE_IO_BUFFER_SIZE = 65536 };
+
+// Opens an existing file (8-bit path, system ANSI code page) for reading,
+// shared with other readers only. nullptr when it cannot be opened.
+AVIOContext* OpenFileForReading(const char* ansiPath);
+
+// Creates the file, or empties an existing one, for writing; others may only
+// read it meanwhile. nullptr when it cannot be created or opened.
+AVIOContext* CreateFileForWriting(const char* ansiPath);
+
+// Writes what is still buffered, closes the handle and releases the context.
+// False when reading or writing the file, or closing it, failed.
+bool CloseFileThroughHandle(AVIOContext** context);
+
+} // namespace engine

@@ -1,0 +1,70 @@
+#!/usr/bin/env bash
+# Cross-builds FFmpeg (with opencore-amr for the AMR-NB encoder) as Windows
+# DLLs for the PE build, from Debian's source packages of the versions that the
+# Winelib build links against. The result is kept in the given folder and built
+# again only when a source version or the configure line changes.
+# Usage: tools/ffmpeg-windows.sh FOLDER   (installs into FOLDER/prefix)
+set -euo pipefail
+work="$(mkdir -p "$1" && cd "$1" && pwd)"
+prefix="$work/prefix"
+amr_prefix="$work/opencore-amr"
+host=x86_64-w64-mingw32
+jobs="$(nproc)"
+
+source_version() { dpkg-query -W -f='${source:Version}' "$1"; }
+ffmpeg_version="$(source_version libavcodec-dev)"
+amr_version="$(source_version libopencore-amrnb0)"
+
+amr_options=(--host="$host" --prefix="$amr_prefix" --enable-static --disable-shared)
+# Shared DLLs with every demuxer, decoder and protocol FFmpeg has on its own;
+# the only encoders are those the converter uses, the only muxer 3GP (tgp).
+ffmpeg_options=(
+  --prefix="$prefix" --arch=x86_64 --target-os=mingw32 --cross-prefix="$host-"
+  --enable-shared --disable-static
+  --disable-programs --disable-doc --disable-avdevice --disable-avfilter --disable-postproc
+  --disable-network --disable-devices --disable-hwaccels --disable-autodetect --enable-w32threads
+  --disable-encoders --enable-encoder=mpeg4,h263,libopencore_amrnb
+  --disable-muxers --enable-muxer=tgp
+  --enable-libopencore-amrnb --enable-version3
+  --pkg-config=pkg-config --extra-cflags="-I$amr_prefix/include" --extra-ldflags="-L$amr_prefix/lib"
+)
+key="ffmpeg $ffmpeg_version; opencore-amr $amr_version
+opencore-amr: ${amr_options[*]}
+ffmpeg: ${ffmpeg_options[*]}"
+if [ -f "$prefix/build.key" ] && [ "$(cat "$prefix/build.key")" = "$key" ]; then
+  exit 0
+fi
+
+echo "Cross-building FFmpeg $ffmpeg_version and opencore-amr $amr_version for Windows (first build only)"
+rm -rf "$prefix" "$amr_prefix" "$work/src"
+log="$work/build.log"
+: >"$log"
+fail() { tail -n 40 "$log" >&2; echo "ffmpeg-windows: $1 failed (log: $log)" >&2; exit 1; }
+
+# A private apt state with deb-src entries for the machine's own Debian
+# sources, so that the system's apt configuration stays as it is.
+apt_dir="$work/apt"
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+apt-get indextargets 'Created-By: Packages' 'Origin: Debian' --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' |
+  sort -u | while read -r uri suite component; do
+    printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\nSigned-By: %s\n\n' \
+      "$uri" "$suite" "$component" /usr/share/keyrings/debian-archive-keyring.gpg
+  done >"$apt_dir/debian-src.sources"
+[ -s "$apt_dir/debian-src.sources" ] || { echo "ffmpeg-windows: no Debian source in the apt configuration" >&2; exit 1; }
+apt_private=(-o Dir::Etc::SourceList="$apt_dir/debian-src.sources"
+  -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
+  -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
+apt-get "${apt_private[@]}" -qq update >>"$log" 2>&1 || fail "apt-get update"
+
+# apt checks every file against the .dsc; dpkg-source unpacks it with Debian's patches.
+mkdir -p "$work/src"
+(cd "$work/src" && apt-get "${apt_private[@]}" -q source \
+  "ffmpeg=$ffmpeg_version" "opencore-amr=$amr_version") >>"$log" 2>&1 || fail "apt-get source"
+ffmpeg_src="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'ffmpeg-*')"
+amr_src="$(find "$work/src" -mindepth 1 -maxdepth 1 -type d -name 'opencore-amr-*')"
+
+(cd "$amr_src" && ./configure "${amr_options[@]}" && make -j"$jobs" && make install) \
+  >>"$log" 2>&1 || fail "opencore-amr build"
+(cd "$ffmpeg_src" && PKG_CONFIG_LIBDIR="$amr_prefix/lib/pkgconfig" ./configure "${ffmpeg_options[@]}" &&
+  make -j"$jobs" && make install) >>"$log" 2>&1 || fail "FFmpeg build"
+printf '%s\n' "$key" >"$prefix/build.key"
