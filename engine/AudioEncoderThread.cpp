@@ -45,8 +45,8 @@ struct AudioEncoderThread {
     bool stopping;
     AVPacket* received;
     EncoderSlot slots[SLOT_COUNT];
-    // The worker's own: packets written so far, and the marks still ahead,
-    // each for more frames than the one before.
+    // The worker's own: the slots whose packets are written, and the marks
+    // still ahead, each for more frames than the one before.
     uint64_t written;
     ProgressMark marks[SLOT_COUNT];
     unsigned markCount;
