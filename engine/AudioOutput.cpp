@@ -1,5 +1,6 @@
 #include "AudioOutput.h"
 
+#include "AudioEncoderThread.h"
 #include "EngineState.h"
 
 namespace engine {
@@ -7,7 +8,7 @@ namespace engine {
 bool SendQueuedAudio(OutputStreamState& ost, int sampleCount)
 {
     AVCodecContext* enc = ost.encoder;
-    AVFrame* frame = ost.encodePicture;
+    AVFrame* frame = ost.encoderThread ? AudioFrameToFill(ost) : ost.encodePicture;
     size_t bytes = static_cast<size_t>(sampleCount) * 2 * enc->ch_layout.nb_channels;
     // The frame keeps its planes from one frame to the next; it gets new ones
     // only for another frame size or while the encoder still holds them.
@@ -28,6 +29,10 @@ bool SendQueuedAudio(OutputStreamState& ost, int sampleCount)
     // Samples are counted on the encoder's clock, one tick a sample.
     frame->pts = ost.outputPosition;
     ost.outputPosition += sampleCount;
+    if (ost.encoderThread) {
+        HandOverAudioFrame(ost);
+        return true;
+    }
     if (avcodec_send_frame(enc, frame) < 0)
         return true;
     while (avcodec_receive_packet(enc, ost.packet) >= 0) {

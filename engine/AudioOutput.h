@@ -14,9 +14,9 @@ void EncodeAudioChunk(AVFormatContext* output, OutputStreamState* ost, InputStre
 // encodes the whole frames it completes.
 void FlushResampler(OutputStreamState& ost);
 
-// Takes one frame of samples from the stream's queue, hands it to the
-// encoder and writes what the encoder returns. False when the frame could
-// not be made.
+// Takes one frame of samples from the stream's queue and hands it to the
+// encoder: to the stream's encoder thread, or to the encoder itself, writing
+// what it returns. False when the frame could not be made.
 bool SendQueuedAudio(OutputStreamState& ost, int sampleCount);
 
 } // namespace engine

@@ -21,6 +21,7 @@ int audioCodecChoice = 0;
 
 int64_t inputTimeOffset = 0;
 int decoderThreadCount = 0;
+int encodeAudioOnThread = 1;
 const AVRational microsecondTimeBase = {1, 1000000};
 const float preloadSeconds = 0.5f;
 const float maxDelaySeconds = 0.7f;

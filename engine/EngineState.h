@@ -34,6 +34,9 @@ extern int audioCodecChoice;
 extern int64_t inputTimeOffset;
 // Threads each decoder may use; 0 lets the decoder take one per core.
 extern int decoderThreadCount;
+// 1: each audio output stream is encoded on a thread of its own; 0: on the
+// worker thread.
+extern int encodeAudioOnThread;
 extern const AVRational microsecondTimeBase;
 extern const float preloadSeconds;
 extern const float maxDelaySeconds;

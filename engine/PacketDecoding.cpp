@@ -1,5 +1,6 @@
 #include "PacketDecoding.h"
 
+#include "AudioEncoderThread.h"
 #include "AudioOutput.h"
 #include "EngineState.h"
 #include "VideoOutput.h"
@@ -151,6 +152,10 @@ static void DrainEncoder(OutputStreamState& ost)
         int channels = enc->ch_layout.nb_channels;
         if (held > 0 && channels > 0 && (enc->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME))
             SendQueuedAudio(ost, static_cast<int>(held / (2 * channels)));
+        if (ost.encoderThread) {
+            DrainAudioEncoderThread(ost);
+            return;
+        }
     }
     if (avcodec_send_frame(enc, nullptr) < 0)
         return;

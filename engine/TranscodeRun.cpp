@@ -1,5 +1,6 @@
 #include "TranscodeRun.h"
 
+#include "AudioEncoderThread.h"
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
@@ -44,6 +45,11 @@ int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime)
 
 void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
 {
+    // What the audio encoder threads made of the frames handed to them so
+    // far goes first: the muxer gets the packets in the order in which this
+    // thread would have made them, and interleaves them alike.
+    if (!ost.encoderThread)
+        WriteAllEncodedAudio();
     const AVCodecContext* enc = ost.encoder;
     AVRational streamBase = ost.stream->time_base;
     packet->stream_index = ost.outputIndex;
@@ -70,6 +76,8 @@ struct RunTables {
     OutputStreamState* outputs = nullptr;
     int outputCount = 0;
     AVPacket* packet = nullptr;
+    AVFormatContext* output = nullptr;
+    double totalSeconds = 0;   // what progress is measured against
     bool progressSent = false; // a progress message went out in this run
     int lastProgress = 0;      // the percentage it carried
 };
@@ -86,6 +94,8 @@ void Release(RunTables& t)
         av_channel_layout_uninit(&ist.converterSourceLayout);
     }
     av_freep(&t.inputs);
+    for (int i = 0; t.outputs && i < t.outputCount; ++i)
+        StopAudioEncoderThread(t.outputs[i]);
     for (int i = 0; t.outputs && i < t.outputCount; ++i) {
         OutputStreamState& ost = t.outputs[i];
         av_fifo_freep2(&ost.sampleFifo);
@@ -128,6 +138,8 @@ void PrepareAudio(OutputStreamState& ost, InputStreamState& ist, bool* outOfMemo
     ost.resamplerInputChannels = ist.converterLayout.nb_channels;
     ost.resamplingNeeded = enc->ch_layout.nb_channels != ist.converterLayout.nb_channels ||
                            enc->sample_rate != par->sample_rate;
+    if (encodeAudioOnThread)
+        StartAudioEncoderThread(ost);
     if (!ost.resamplingNeeded)
         return;
     AVChannelLayout* outLayout = const_cast<AVChannelLayout*>(&enc->ch_layout);
@@ -191,16 +203,32 @@ double ProgressTotalSeconds(const AVFormatContext* input)
 // Each message is a round trip to the dialog's thread: only a percentage
 // other than the last one sent goes out, so the bar moves as it would with a
 // message per packet.
-void SendProgress(RunTables& t, AVFormatContext* output, double totalSeconds)
+void SendProgressNow(RunTables& t)
 {
-    int64_t position = WholeSeconds(t.outputs[0].muxedEnd, output->streams[0]->time_base);
-    int percent = ProgressPercent(position, totalSeconds);
+    int64_t position = WholeSeconds(t.outputs[0].muxedEnd, t.output->streams[0]->time_base);
+    int percent = ProgressPercent(position, t.totalSeconds);
     if (t.progressSent && percent == t.lastProgress)
         return;
     t.progressSent = true;
     t.lastProgress = percent;
     SendMessageW(jobSettings->notifyWindow, WM_CONVERT_PROGRESS, static_cast<WPARAM>(static_cast<unsigned>(percent)),
                  0);
+}
+
+void SendProgressOfRun(void* tables)
+{
+    SendProgressNow(*static_cast<RunTables*>(tables));
+}
+
+// Packets of output stream 0 that come from an encoder thread are written
+// some frames later: the position is taken once the frames handed over so
+// far are written, where it would be if this thread encoded them itself.
+void SendProgress(RunTables& t)
+{
+    if (t.outputs[0].encoderThread)
+        AfterAudioWritten(t.outputs[0], SendProgressOfRun, &t);
+    else
+        SendProgressNow(t);
 }
 
 } // namespace
@@ -297,7 +325,8 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
             ReportFatalError("Error while opening codec for input stream");
     }
 
-    double totalSeconds = ProgressTotalSeconds(input);
+    t.output = output;
+    t.totalSeconds = ProgressTotalSeconds(input);
 
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];
@@ -336,16 +365,19 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
             }
         }
         if (ProcessInputPacket(&ist, index, t.outputs, t.outputCount, t.packet) == 0)
-            SendProgress(t, output, totalSeconds);
+            SendProgress(t);
         av_packet_unref(t.packet);
     }
 
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
+    // An encoder whose stream was not drained (its decoder failed at the
+    // end) still has its frames written.
+    WriteAllEncodedAudio();
     // The pictures a threaded decoder still held came out in the flush.
     if (t.progressSent)
-        SendProgress(t, output, totalSeconds);
+        SendProgress(t);
     // Without its trailer (the index) the file plays nowhere.
     if (av_write_trailer(output) < 0)
         ReportOutputWriteFailure();

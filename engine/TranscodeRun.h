@@ -12,6 +12,8 @@ extern "C" {
 
 namespace engine {
 
+struct AudioEncoderThread;
+
 struct InputStreamState {
     AVStream* stream;
     int unmapped;            // 1 until an output stream takes this stream
@@ -60,6 +62,8 @@ struct OutputStreamState {
     SwrContext* resampler;
     int resamplerInputChannels;
     AVFifo* sampleFifo;
+    // Audio: the encoder's own thread, when it has one.
+    AudioEncoderThread* encoderThread;
     // End of the last packet handed to the muxer, in the stream's time base.
     int64_t muxedEnd;
 };

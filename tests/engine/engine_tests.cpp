@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tlhelp32.h>
 
 extern "C" {
 #include <libavutil/pixdesc.h>
@@ -1036,4 +1037,79 @@ TEST(Conversion, ThreadedDecodingPlacesEachPictureByItsOwnTime)
                 << "the cut at output frame " << ours << ", ffmpeg puts it at " << theirs;
         }
     }
+}
+
+namespace {
+
+// Win32 threads of this process.
+int ThreadCount()
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return -1;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    int count = 0;
+    for (BOOL more = Thread32First(snapshot, &entry); more; more = Thread32Next(snapshot, &entry))
+        if (entry.th32OwnerProcessID == GetCurrentProcessId())
+            count++;
+    CloseHandle(snapshot);
+    return count;
+}
+
+} // namespace
+
+// Audio encoded on a thread of its own gives the file, byte for byte, and
+// the progress messages that encoding on the worker gives.
+TEST(Conversion, AudioEncoderThreadChangesNothing)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_audio_thread");
+    // Packets of 2 s each (2048 samples at 1 kHz), 100 frames when
+    // resampled: the queue fills within every packet, and the position
+    // after a packet passes one or two whole seconds.
+    std::string longAudio = dir + "/rate1000.wav";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=frequency=100:sample_rate=1000 -t 60 -ac 1", longAudio));
+    // Audio that ends long before the video: the muxer then gives out video
+    // alone, so which audio packets it holds at each step shapes the file.
+    std::string earlyEnd = dir + "/audio_ends_early.mkv";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=20 -f lavfi -i sine=sample_rate=44100:"
+                          "duration=3 -c:v mpeg4 -c:a libmp3lame",
+                          earlyEnd));
+    // A few hertz: one decoded chunk becomes thousands of frames.
+    std::string lowRate = dir + "/rate2.wav";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=frequency=0.01:sample_rate=2:duration=100", lowRate));
+
+    for (const std::string& input : {in.avi, in.mov, longAudio, earlyEnd, lowRate}) {
+        SCOPED_TRACE(input);
+        JobRequest r;
+        r.inputPath = ToWindowsPath(input);
+        r.outputPath = ToWindowsPath(input + ".threaded.3gp");
+        JobOutcome threaded = RunJob(r);
+        engine::encodeAudioOnThread = 0;
+        r.outputPath = ToWindowsPath(input + ".worker.3gp");
+        JobOutcome worker = RunJob(r);
+        engine::encodeAudioOnThread = 1;
+        EXPECT_EQ(threaded.doneMessages, 1);
+        EXPECT_EQ(threaded.progress, worker.progress);
+        std::string bytes = ReadFileBytes(input + ".threaded.3gp");
+        EXPECT_GT(bytes.size(), 1000u);
+        EXPECT_TRUE(bytes == ReadFileBytes(input + ".worker.3gp")) << "the files differ";
+    }
+}
+
+// A run that ends early, here at a header the muxer refuses (a 3GP file
+// cannot go to a pipe), ends its audio encoder thread as well.
+TEST(Job, RunEndedEarlyLeavesNoThreadBehind)
+{
+    const Inputs& in = TestInputs();
+    int threadsBefore = ThreadCount();
+    engine::OpenInputFile(ToWindowsPath(in.wav).c_str());
+    engine::TakeSettings(MakeSettings(13, 176, 144, 15));
+    engine::OpenOutputFile("-");
+    engine::runFailureText = nullptr;
+    EXPECT_EQ(engine::RunTranscode(engine::outputContext, engine::inputContext), -12);
+    EXPECT_STREQ(engine::runFailureText, "Could not write header for output file #0 (incorrect codec parameters ?)");
+    EXPECT_EQ(ThreadCount(), threadsBefore);
+    engine::CloseJobFiles();
 }
