@@ -191,17 +191,9 @@ TEST(Conversion, PathsWithAccentedLetters)
     WriteFileBytes(input, ReadFileBytes(in.wav));
     std::string output = dir + "/résultat.3gp";
 
-    auto ansi = [](const std::string& utf8) {
-        WCHAR wide[1024];
-        int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
-        char bytes[2048];
-        BOOL lossy = FALSE;
-        int m = WideCharToMultiByte(CP_ACP, 0, wide, n, bytes, sizeof bytes, nullptr, &lossy);
-        return (m > 0 && !lossy) ? std::string(bytes) : std::string();
-    };
     JobRequest r;
-    r.inputPath = ansi(ToWindowsPath(input));
-    r.outputPath = ansi(ToWindowsPath(output));
+    r.inputPath = ToAnsiCodePage(ToWindowsPath(input));
+    r.outputPath = ToAnsiCodePage(ToWindowsPath(output));
     if (r.inputPath.empty() || r.outputPath.empty())
         GTEST_SKIP() << "the ANSI code page has no accented letters";
     JobOutcome o = RunJob(r);
