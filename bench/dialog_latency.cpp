@@ -6,18 +6,13 @@
 // answer times and the bar positions seen.
 //   dialog_latency INPUT OUTPUT   (Linux paths; VELMORA_APP_DIR names the
 //                                  folder of Velmora.exe)
-#include "gui.h"
-#include "media.h"
-
-#include <commctrl.h>
-
-#include "resource.h"
+#include "velmora_app.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <vector>
 
-using namespace testsupport;
+using namespace velmoratest;
 
 namespace {
 
@@ -69,13 +64,6 @@ struct AnswerTimes {
     }
 };
 
-HWND FindMainDialog(GuiProcess& app)
-{
-    return app.WaitForWindow("", 60000, [](HWND w) {
-        return GetDlgItem(w, IDC_CONVERT) != nullptr && GetDlgItem(w, IDC_INPUT) != nullptr;
-    });
-}
-
 } // namespace
 
 int main(int argc, char** argv)
@@ -85,11 +73,11 @@ int main(int argc, char** argv)
         return 2;
     }
     GuiProcess app;
-    if (!app.Start(ToWindowsPath(AppDir() + "/Velmora.exe"))) {
+    if (!app.Start(VelmoraExe())) {
         fprintf(stderr, "Velmora.exe did not start\n");
         return 1;
     }
-    HWND dialog = FindMainDialog(app);
+    HWND dialog = WaitForMainDialog(app, 60000);
     if (!dialog) {
         fprintf(stderr, "no main dialog\n");
         return 1;
@@ -116,7 +104,7 @@ int main(int argc, char** argv)
         double elapsed = Milliseconds(start, now, frequency);
         if (elapsed - lastBoxCheck > 100) {
             lastBoxCheck = elapsed;
-            box = app.WaitForMessageBox("Conversion complete!", 0);
+            box = app.WaitForMessageBox(kComplete, 0);
             if (elapsed > 600000)
                 break;
         }

@@ -57,11 +57,11 @@ static bool IsSameFile(const WCHAR* first, const WCHAR* second)
     return same;
 }
 
-// Whether the engine can be given the path exactly; shows why not.
-static bool FitsTheEngine(const WCHAR* path)
+// Converts the path into an engine field when the engine can be given it
+// exactly; shows why not.
+static bool ToEngineField(const WCHAR* path, char* field)
 {
-    char scratch[MAX_PATH];
-    switch (ToAnsiPath(path, scratch)) {
+    switch (ToAnsiPath(path, field)) {
     case ANSI_PATH_FITS:
         return true;
     case ANSI_PATH_TOO_LONG:
@@ -76,11 +76,12 @@ static bool FitsTheEngine(const WCHAR* path)
     }
 }
 
-// Refuses paths that the engine could not be given exactly, and an output
-// that would overwrite the input while it is being read.
-static bool CheckPaths(const WCHAR* input, const WCHAR* output)
+// Converts both paths into the settings' fields. Refuses paths that the
+// engine could not be given exactly, and an output that would overwrite the
+// input while it is being read.
+static bool CheckPaths(const WCHAR* input, const WCHAR* output, ConversionSettings& settings)
 {
-    if (!FitsTheEngine(input) || !FitsTheEngine(output))
+    if (!ToEngineField(input, settings.inputPath) || !ToEngineField(output, settings.outputPath))
         return false;
     if (IsSameFile(input, output)) {
         AfxMessageBox(kOutputIsInput, MB_OK | MB_ICONEXCLAMATION);
@@ -103,7 +104,7 @@ void CConverterDlg::OnConvert()
         AfxMessageBox(kPathTooLong, MB_OK | MB_ICONEXCLAMATION);
         return;
     }
-    if (!CheckPaths(inputPathText, outputPathText))
+    if (!CheckPaths(inputPathText, outputPathText, g_conversionSettings))
         return;
     if (GetFileSize64(outputPathText) > 0
         && AfxMessageBox(theApp.GetText(_T("FileExists")), MB_YESNO | MB_ICONQUESTION) != IDYES)
@@ -116,9 +117,7 @@ void CConverterDlg::OnConvert()
     ConversionSettings& settings = g_conversionSettings;
     settings.notifyWindow = m_hWnd;
     bool ok = ReadPathField(m_editInput, inputPathText) && ReadPathField(m_editOutput, outputPathText);
-    ok = ok && GetFileSize64(inputPathText) > 0 && CheckPaths(inputPathText, outputPathText);
-    ok = ok && ToAnsiPath(inputPathText, settings.inputPath) == ANSI_PATH_FITS
-        && ToAnsiPath(outputPathText, settings.outputPath) == ANSI_PATH_FITS;
+    ok = ok && GetFileSize64(inputPathText) > 0 && CheckPaths(inputPathText, outputPathText, settings);
     if (!ok) {
         m_buttonConvert.EnableWindow(TRUE);
         return;

@@ -18,9 +18,12 @@
 #include <vector>
 
 #include "TextTable.h"
+#include "cstring_utf8.h"
 #include "media.h"
 
 using namespace testsupport;
+using velmoratest::Narrow;
+using velmoratest::Wide;
 
 namespace {
 
@@ -172,21 +175,6 @@ std::string AsOnPage(std::string text)
     return text;
 }
 
-std::string Utf8(const CString& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), NULL, 0, NULL, NULL);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), &out[0], n, NULL, NULL);
-    return out;
-}
-
-CString Wide(const std::string& utf8)
-{
-    std::vector<WCHAR> buffer(utf8.size() + 1);
-    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), (int)utf8.size(), buffer.data(), (int)buffer.size());
-    return CString(buffer.data(), n);
-}
-
 using Arguments = std::vector<std::vector<Token>>;
 
 // The calls of a function in the tokens, each as the tokens of its arguments.
@@ -266,7 +254,7 @@ void CollectCalls(const std::vector<SourceFile>& files, const Sink& sink, const 
                 continue;
             }
             if (isKey)
-                out->messages[AsOnPage(Utf8(table.GetText(Wide(text))))] = where + " (text-table key " + text + ")";
+                out->messages[AsOnPage(Narrow(table.GetText(Wide(text))))] = where + " (text-table key " + text + ")";
             else
                 out->messages[AsOnPage(text)] = where;
         }

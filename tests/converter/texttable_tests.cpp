@@ -8,27 +8,14 @@
 #include <vector>
 
 #include "TextTable.h"
+#include "cstring_utf8.h"
 #include "media.h"
 
 using namespace testsupport;
+using velmoratest::Narrow;
+using velmoratest::Wide;
 
 namespace {
-
-CString Wide(const std::string& text)
-{
-    std::vector<WCHAR> buffer(text.size() + 1);
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), (int)text.size(), buffer.data(),
-                                (int)buffer.size());
-    return CString(buffer.data(), n);
-}
-
-std::string Narrow(const CString& text)
-{
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), NULL, 0, NULL, NULL);
-    std::string out(n, '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, text.GetLength(), &out[0], n, NULL, NULL);
-    return out;
-}
 
 // ASCII text as UTF-16LE bytes, with a byte-order mark in front when asked.
 std::string Utf16(const std::string& ascii, bool bom = true)

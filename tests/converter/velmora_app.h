@@ -183,8 +183,8 @@ protected:
 
     // Presses Convert and waits for the completion box; checks what the dialog
     // shows meanwhile (the bar at least at minimumProgress: full for the test
-    // inputs, whose duration is known), closes the box
-    // and checks the idle state again.
+    // inputs, whose duration is known), closes the box and checks the idle
+    // state again.
     void ConvertToCompletion(int minimumProgress = 100)
     {
         PressButton(dlg_, IDC_CONVERT);

@@ -135,17 +135,6 @@ void EndProcessOfWindow(HWND window)
     }
 }
 
-// True when a UTF-8 text survives the ANSI code page, in which the converter
-// hands paths to its engine.
-bool InAnsiCodePage(const std::string& utf8)
-{
-    WCHAR wide[1024];
-    char ansi[2048];
-    BOOL lossy = FALSE;
-    return MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024) > 0 &&
-           WideCharToMultiByte(CP_ACP, 0, wide, -1, ansi, sizeof ansi, nullptr, &lossy) > 0 && !lossy;
-}
-
 std::string ProgramsFolder()
 {
     char path[MAX_PATH] = {};
@@ -396,7 +385,7 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
         {1, "h263", accented + "/clip à écouter.avi", accented + "/résultat ü.3gp"},
     };
     for (const auto& c : conversions) {
-        if (!InAnsiCodePage(c.input) || !InAnsiCodePage(c.output)) {
+        if (ToAnsiCodePage(c.input).empty() || ToAnsiCodePage(c.output).empty()) {
             EndProcessOfWindow(window);
             GTEST_SKIP() << "the ANSI code page has no accented letters";
         }

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <windows.h>
 
 namespace testsupport {
 
@@ -65,6 +66,16 @@ std::string ToWindowsPath(const std::string& linuxPath)
     for (char c : p)
         w += (c == '/') ? '\\' : c;
     return w;
+}
+
+std::string ToAnsiCodePage(const std::string& utf8)
+{
+    WCHAR wide[1024];
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
+    char bytes[2048];
+    BOOL lossy = FALSE;
+    int m = WideCharToMultiByte(CP_ACP, 0, wide, n, bytes, sizeof bytes, nullptr, &lossy);
+    return (m > 0 && !lossy) ? std::string(bytes) : std::string();
 }
 
 bool MakeMedia(const std::string& args, const std::string& output)

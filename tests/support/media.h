@@ -24,6 +24,10 @@ std::string MakeScratchDir(const std::string& name);
 // "/tmp/a b/c.avi" -> "Z:\tmp\a b\c.avi"
 std::string ToWindowsPath(const std::string& linuxPath);
 
+// A UTF-8 text (a path) in the system's ANSI code page, in which the converter
+// hands paths to its engine; "" when the code page cannot hold it exactly.
+std::string ToAnsiCodePage(const std::string& utf8);
+
 // Runs "ffmpeg -y -v error <args> <output>"; returns true when the file was made.
 bool MakeMedia(const std::string& args, const std::string& output);
 

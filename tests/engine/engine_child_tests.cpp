@@ -1,0 +1,279 @@
+// Jobs run in a child process (job_runner) as the converter runs them: fatal
+// failures end it with their message box and exit code, and the engine state
+// one job leaves is what the next one starts from.
+#include "gtest_win.h"
+
+#include "engine_test_inputs.h"
+#include "gui.h"
+#include "job_harness.h"
+#include "media.h"
+
+#include <vector>
+
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
+using namespace enginetest;
+using namespace testsupport;
+
+namespace {
+
+struct ChildRun {
+    std::string boxText;  // "" when no message box appeared
+    std::string boxTitle;
+    DWORD exitCode = 0;
+    bool ended = false;
+    std::string log;      // what the runner wrote: parameters, progress, done
+};
+
+std::string Quote(const std::string& s) { return "\"" + s + "\""; }
+
+// Runs job_runner with the given jobs (8 arguments each). When a message box
+// shows, its text and title are read and OK is pressed.
+ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name,
+                  const std::string& workingFolder = "")
+{
+    ChildRun run;
+    std::string log = MakeScratchDir("engine_child_" + name) + "/log.txt";
+    std::string arguments = Quote(log); // the runner writes it with the C library
+    for (const std::string& a : jobArguments)
+        arguments += " " + Quote(a);
+    GuiProcess child;
+    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments, workingFolder))
+        return run;
+    // A child either shows a box or ends by itself.
+    WaitUntil([&] {
+        if (!child.IsRunning())
+            return true;
+        for (HWND w : TopWindowsOf(child.Id()))
+            if (!MessageBoxText(w).empty())
+                return true;
+        return false;
+    }, 300000);
+    if (child.IsRunning()) {
+        HWND box = child.WaitForMessageBox("", 5000);
+        if (box) {
+            run.boxText = MessageBoxText(box);
+            run.boxTitle = WindowText(box);
+            GuiProcess::Answer(box, IDOK);
+        }
+    }
+    run.ended = child.WaitForExit(60000, &run.exitCode);
+    run.log = ReadFileBytes(log);
+    return run;
+}
+
+std::vector<std::string> Job(const std::string& input, const std::string& output, int codec = 13,
+                             int width = 176, int height = 144, int fps = 15)
+{
+    return {input, output, std::to_string(codec), std::to_string(width), std::to_string(height),
+            std::to_string(fps), "64000", "8000"};
+}
+
+// Runs one job in a child that must end with this message box.
+void ExpectFatal(const std::vector<std::string>& job, const std::string& name, const std::string& text,
+                 const std::string& workingFolder = "")
+{
+    ChildRun run = RunChild(job, name, workingFolder);
+    EXPECT_EQ(run.boxText, text);
+    EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 1u);
+    EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
+}
+
+} // namespace
+
+TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_fatal");
+    WriteFileBytes(dir + "/random.avi", std::string(
+        "\x13\x9f\xa2\x55\x01\xee\x7c\x30\x44\x99\xd0\x0b\x61\xfa\x27\x88\x3e\x5c\xb1\x02\x90\x6d\xc4\x1f", 24));
+    std::string missingFolderOutput = ToWindowsPath(dir + "/no such folder/out.3gp");
+    // Streams of codecs nobody knows: the video's pixel format cannot be
+    // probed, the audio needs no resampling and so reaches the decoder lookup.
+    std::string unknownVideo = ReadFileBytes(in.avi);
+    for (const char* tag : {"FMP4", "fmp4"})
+        for (size_t at = 0; (at = unknownVideo.find(tag, at)) != std::string::npos;)
+            unknownVideo.replace(at, 4, "QQQQ");
+    WriteFileBytes(dir + "/unknown_video.avi", unknownVideo);
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=8000 -t 1 -ac 1", dir + "/mono8k.wav"));
+    std::string unknownAudio = ReadFileBytes(dir + "/mono8k.wav");
+    unknownAudio.replace(unknownAudio.find("fmt ") + 8, 2, "\x77\x77");
+    WriteFileBytes(dir + "/unknown_audio.wav", unknownAudio);
+    struct Case {
+        std::string name;
+        std::vector<std::string> job;
+        std::string text;
+    } cases[] = {
+        {"missing", Job(ToWindowsPath(dir + "/missing.avi"), ToWindowsPath(dir + "/a.3gp")), "Can't open input file"},
+        {"random", Job(ToWindowsPath(dir + "/random.avi"), ToWindowsPath(dir + "/b.3gp")), "Can't open input file"},
+        {"folder", Job(ToWindowsPath(in.avi), missingFolderOutput), "Could not open '" + missingFolderOutput + "'"},
+        {"nostreams", Job(ToWindowsPath(in.subtitles), ToWindowsPath(dir + "/c.3gp")),
+         "Output file does not contain any stream"},
+        {"h263size", Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/d.3gp"), 5, 320, 240),
+         "Error while opening codec for output stream - maybe incorrect parameters such as bit_rate, rate, width or "
+         "height"},
+        {"unknownvideo", Job(ToWindowsPath(dir + "/unknown_video.avi"), ToWindowsPath(dir + "/e.3gp")),
+         "Cannot get resampling context"},
+        {"unknownaudio", Job(ToWindowsPath(dir + "/unknown_audio.wav"), ToWindowsPath(dir + "/f.3gp")),
+         "Unsupported codec for input stream"},
+        // A 3GP file cannot be written to a pipe: the muxer refuses the header,
+        // which must not be announced as a completed conversion.
+        {"header", Job(ToWindowsPath(in.avi), "-"),
+         "Could not write header for output file #0 (incorrect codec parameters ?)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ExpectFatal(c.job, c.name, c.text);
+    }
+}
+
+// The output is created as Windows creates files: a path Windows cannot map
+// to a file, a file another program holds open without sharing and the job's
+// own input are not opened, and nothing is written in their place.
+TEST(FatalFailures, OutputsWindowsCannotOpen)
+{
+    const Inputs& in = TestInputs();
+    std::string work = MakeScratchDir("engine_unopenable");
+    std::string workWindows = ToWindowsPath(work);
+    std::string driveless = workWindows.substr(2) + "\\x|y.3gp";
+    for (const std::string& output : {std::string("\\\\nohost\\share\\x.3gp"), driveless}) {
+        SCOPED_TRACE(output);
+        ExpectFatal(Job(ToWindowsPath(in.avi), output), "unopenable", "Could not open '" + output + "'",
+                    workWindows);
+        EXPECT_EQ(RunCommand("ls -A " + ShellQuote(work)).output, "") << "stray file in the working folder";
+    }
+
+    // Held open without sharing by this test's process.
+    std::string locked = work + "/locked.3gp";
+    WriteFileBytes(locked, "someone else's file");
+    HANDLE holder = CreateFileA(ToWindowsPath(locked).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+    ExpectFatal(Job(ToWindowsPath(in.avi), ToWindowsPath(locked)), "locked",
+                "Could not open '" + ToWindowsPath(locked) + "'");
+    CloseHandle(holder);
+    EXPECT_EQ(ReadFileBytes(locked), "someone else's file");
+
+    // The job's own input under another spelling: the job reads it, shared
+    // with readers only.
+    std::string input = work + "/input.avi";
+    WriteFileBytes(input, ReadFileBytes(in.avi));
+    std::string sameFile = workWindows + "\\.\\INPUT.AVI";
+    ExpectFatal(Job(ToWindowsPath(input), sameFile), "own_input", "Could not open '" + sameFile + "'");
+    EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(in.avi));
+}
+
+namespace {
+
+// A tmpfs of 64 KiB mounted on a scratch folder while the object lives.
+class SmallDisk {
+public:
+    explicit SmallDisk(const std::string& name) : dir_(MakeScratchDir("engine_disk_" + name))
+    {
+        mounted_ = RunCommand("mount -t tmpfs -o size=64k velmora-test " + ShellQuote(dir_)).exitCode == 0;
+    }
+    ~SmallDisk()
+    {
+        // Lazily: a child that has ended may still be closing its files.
+        if (mounted_)
+            RunCommand("umount -l " + ShellQuote(dir_));
+    }
+    bool mounted() const { return mounted_; }
+    const std::string& dir() const { return dir_; }
+
+private:
+    std::string dir_;
+    bool mounted_ = false;
+};
+
+} // namespace
+
+// A disk that fills up ends the job with the failure, never with completion,
+// whether the disk is full before the header, fills while packets are
+// written, or leaves no room for the index at the end.
+TEST(FatalFailures, FullDiskEndsWithWriteFailure)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_full_disk");
+    // 80 s of a still picture: small frames, but so many that the index at
+    // the end of the file fills more than a page of the disk. With room for
+    // everything before the index, writing the index fails.
+    std::string still = dir + "/still.avi";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i color=c=gray:size=176x144:rate=15 -t 80 -c:v mpeg4", still));
+    JobRequest roomy;
+    roomy.inputPath = ToWindowsPath(still);
+    roomy.outputPath = ToWindowsPath(dir + "/roomy.3gp");
+    ASSERT_EQ(RunJob(roomy).doneMessages, 1);
+    std::string written = ReadFileBytes(dir + "/roomy.3gp");
+    size_t index = written.rfind("moov");
+    ASSERT_NE(index, std::string::npos);
+    index -= 4;
+    ASSERT_GT(written.size() - index, 4096u);
+    ASSERT_LT(index, 65536u - 4096);
+    size_t pagesBeforeIndex = (index + 4095) / 4096;
+
+    std::vector<std::string> large = Job(ToWindowsPath(in.avi), "", 13, 352, 288);
+    large[6] = "1000000"; // about 500 KB of video
+    struct Case {
+        std::string name;
+        std::vector<std::string> job;
+        size_t filler; // bytes taken on the 64 KiB disk before the job
+    } cases[] = {
+        {"header", Job(ToWindowsPath(in.wav), ""), 65536},
+        {"packets", large, 0},
+        {"index", Job(ToWindowsPath(still), ""), 65536 - 4096 * pagesBeforeIndex},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmallDisk disk(c.name);
+        if (!disk.mounted())
+            GTEST_SKIP() << "mounting a tmpfs needs root";
+        RunCommand("head -c " + std::to_string(c.filler) + " /dev/zero > " + ShellQuote(disk.dir() + "/filler"));
+        c.job[1] = ToWindowsPath(disk.dir() + "/out.3gp");
+        ExpectFatal(c.job, "disk_" + c.name, "Could not write '" + c.job[1] + "'");
+    }
+}
+
+// Each job opens its input with what the previous jobs of the process left in
+// the engine state, before it takes its own settings.
+TEST(Job, StateCarriesOverBetweenConversions)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_carry");
+    std::vector<std::string> args;
+    for (auto job : {Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/1.3gp"), 13, 176, 144, 15),
+                     Job(ToWindowsPath(in.mjpeg), ToWindowsPath(dir + "/2.3gp"), 13, 176, 144, 12),
+                     Job(ToWindowsPath(in.wav), ToWindowsPath(dir + "/3.3gp"), 5, 352, 288, 10),
+                     Job(ToWindowsPath(in.wav), ToWindowsPath(dir + "/4.3gp"), 13, 128, 96, 8)})
+        args.insert(args.end(), job.begin(), job.end());
+    ChildRun run = RunChild(args, "carry");
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(run.boxText, "");
+
+    std::vector<std::string> params;
+    size_t pos = 0;
+    while ((pos = run.log.find("params ", pos)) != std::string::npos) {
+        size_t end = run.log.find('\n', pos);
+        params.push_back(run.log.substr(pos + 7, end - pos - 7));
+        pos = end;
+    }
+    int yuvj444 = av_get_pix_fmt("yuvj444p");
+    std::vector<std::string> expected = {
+        "timebase=1/25 size=0x0 pixfmt=-1 rate=8000 channels=1 vcodec=0 acodec=0",
+        "timebase=1/15 size=176x144 pixfmt=0 rate=8000 channels=1 vcodec=0 acodec=0",
+        // The video-only input left the audio codec unused.
+        "timebase=1/12 size=176x144 pixfmt=" + std::to_string(yuvj444) + " rate=8000 channels=1 vcodec=0 acodec=73728",
+        // The audio-only input left the video codec unused and the pixel format as it was.
+        "timebase=1/10 size=352x288 pixfmt=" + std::to_string(yuvj444) + " rate=8000 channels=1 vcodec=5 acodec=0",
+    };
+    EXPECT_EQ(params, expected);
+    size_t doneCount = 0;
+    for (pos = 0; (pos = run.log.find("done 1", pos)) != std::string::npos; ++pos)
+        ++doneCount;
+    EXPECT_EQ(doneCount, 4u) << run.log;
+}

@@ -1,0 +1,247 @@
+// Whole conversions through the worker thread, checked with ffprobe and by
+// decoding the 3GP file, and the progress messages they send.
+#include "gtest_win.h"
+
+#include "engine_test_inputs.h"
+#include "job_harness.h"
+#include "media.h"
+
+#include <vector>
+
+using namespace enginetest;
+using namespace testsupport;
+
+namespace {
+
+struct ConversionCase {
+    std::string input;
+    int codec, width, height, fps;
+    bool video, audio;
+    double inputDuration;      // playing time in seconds; < 0: only check that it was written
+    int lastProgress = -1;     // -1: about 100
+    std::string displayAspect; // ffprobe's display_aspect_ratio of the video; "": not checked
+};
+
+// Converts each input through the worker thread and checks the 3GP file
+// with ffprobe and by decoding it whole.
+void CheckConversions(const std::vector<ConversionCase>& cases, const std::string& dir)
+{
+    int n = 0;
+    for (const ConversionCase& c : cases) {
+        std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
+        SCOPED_TRACE(c.input + " -> " + output);
+        JobRequest r;
+        r.inputPath = ToWindowsPath(c.input);
+        r.outputPath = ToWindowsPath(output);
+        r.videoCodec = c.codec;
+        r.width = c.width;
+        r.height = c.height;
+        r.frameRate = c.fps;
+        JobOutcome o = RunJob(r);
+        EXPECT_EQ(o.doneMessages, 1);
+        EXPECT_EQ(o.threadExitCode, 0u);
+        ASSERT_FALSE(o.progress.empty());
+        // Each message carries a new percentage, and the bar never goes back.
+        for (size_t i = 1; i < o.progress.size(); ++i)
+            ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
+
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        EXPECT_NE(Text(p.format, "tags.major_brand").find("3g"), std::string::npos);
+        ASSERT_EQ(p.streams.size(), size_t(c.video) + size_t(c.audio));
+        double frame = 1.0 / c.fps;
+        if (c.video) {
+            const StreamInfo& v = p.streams[0];
+            EXPECT_EQ(Text(v, "codec_name"), c.codec == 13 ? "mpeg4" : "h263");
+            EXPECT_EQ(Number(v, "width"), c.width);
+            EXPECT_EQ(Number(v, "height"), c.height);
+            EXPECT_EQ(Text(v, "r_frame_rate"), std::to_string(c.fps) + "/1");
+            EXPECT_EQ(Text(v, "pix_fmt"), "yuv420p");
+            if (c.inputDuration > 0) {
+                EXPECT_NEAR(Number(v, "duration"), c.inputDuration, frame + 0.001);
+            }
+            if (!c.displayAspect.empty()) {
+                EXPECT_EQ(Text(v, "display_aspect_ratio"), c.displayAspect);
+            }
+            EXPECT_GT(CountPackets(output, "v:0"), 0);
+        }
+        if (c.audio) {
+            const StreamInfo& a = p.streams.back();
+            EXPECT_EQ(Text(a, "codec_name"), "amr_nb");
+            EXPECT_EQ(Number(a, "sample_rate"), 8000);
+            EXPECT_EQ(Number(a, "channels"), 1);
+            if (c.inputDuration > 0) {
+                EXPECT_NEAR(Number(a, "duration"), c.inputDuration, 0.05);
+            }
+        }
+        if (c.inputDuration > 0) {
+            // At most a few times the chosen bit rates.
+            EXPECT_LT(ReadFileBytes(output).size(), 40000 * c.inputDuration + 50000);
+        }
+        if (c.lastProgress >= 0) {
+            EXPECT_EQ(o.progress.back(), c.lastProgress);
+        } else if (c.inputDuration > 0) {
+            EXPECT_NEAR(o.progress.back(), 100, 100 / c.inputDuration + 1);
+        }
+        // The whole file decodes without an error.
+        CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(output) + " -f null -");
+        EXPECT_EQ(decode.exitCode, 0);
+        EXPECT_EQ(decode.output, "");
+    }
+}
+
+} // namespace
+
+TEST(Conversion, EverydayFilesBecome3gp)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_conversions");
+    std::string mpg = dir + "/mpeg2.mpg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=352x288:rate=25 -f lavfi -i sine=sample_rate=48000 -t 3 "
+                          "-c:v mpeg2video -c:a mp2 -f vob",
+                          mpg));
+    std::string mpeg1 = dir + "/mpeg1.mpg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 2 "
+                          "-c:v mpeg1video -c:a mp2 -f mpeg",
+                          mpeg1));
+    // The output closes the 30 s gap of this input instead of filling it.
+    std::string jump = MakeJumpingStream(dir + "/jump", "testsrc", "-c:v mpeg2video");
+    ASSERT_FALSE(jump.empty());
+    // 5.1 audio first, a second audio track and subtitles that feed nothing.
+    std::string multi = dir + "/multi.mkv";
+    WriteFileBytes(dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                          "-f lavfi -i sine=frequency=300:sample_rate=22050 -i " + ShellQuote(dir + "/s.srt") +
+                          " -t 2 -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a:0 aac -ac:a:0 6 -c:a:1 libmp3lame "
+                          "-ac:a:1 2 -c:s srt",
+                          multi));
+    std::string truncated = dir + "/truncated.avi";
+    std::string whole = ReadFileBytes(in.avi);
+    WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
+
+    CheckConversions({
+        {in.avi, 13, 176, 144, 15, true, true, 4},
+        {in.avi, 5, 176, 144, 10, true, true, 4},
+        {in.mov, 5, 176, 144, 12, true, true, 3},
+        {mpg, 13, 352, 288, 12, true, true, 3},
+        {mpeg1, 13, 128, 96, 8, true, true, 2},
+        {in.wav, 13, 176, 144, 15, false, true, 2},
+        {in.mjpeg, 5, 176, 144, 8, true, false, 1},
+        // Progress compares with the first stream's duration: 32 s here.
+        {jump, 13, 176, 144, 15, true, true, 4, 12},
+        // The Matroska streams state no duration: the file's counts.
+        {multi, 13, 176, 144, 10, true, true, 2},
+        {truncated, 13, 176, 144, 15, true, true, -1},
+    }, dir);
+}
+
+// Files that once lost their video, their audio, their aspect or their
+// progress: one stream stamped hours after the other, audio at a few hertz,
+// and WebM, whose streams state neither their aspect nor their duration.
+TEST(Conversion, OffsetsLowRatesAndWebmKeepWhatTheyHold)
+{
+    std::string dir = MakeScratchDir("engine_unusual");
+    const std::string fiveSeconds = "-f lavfi -i sine=sample_rate=44100:duration=5 -itsoffset OFFSET "
+                                    "-f lavfi -i testsrc=size=320x240:rate=25:duration=5 -map 0 -map 1 ";
+    auto offset = [&](const std::string& seconds, const std::string& codecs, const std::string& name) {
+        std::string args = fiveSeconds;
+        args.replace(args.find("OFFSET"), 6, seconds);
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(MakeMedia(args + codecs, path));
+        return path;
+    };
+    std::string late = offset("20000", "-c:v mpeg4 -c:a libmp3lame", "late.mkv");
+    std::string later = offset("200000000", "-c:v mpeg4 -c:a libmp3lame", "later.mkv");
+    std::string lateTs = offset("20000", "-c:v mpeg2video -c:a mp2", "late.ts");
+    std::vector<std::string> lowRates;
+    for (const char* rate : {"1:duration=100", "2:duration=667", "3:duration=100"}) {
+        lowRates.push_back(dir + "/rate" + std::string(rate, 1) + ".wav");
+        ASSERT_TRUE(MakeMedia(std::string("-f lavfi -i sine=frequency=0.01:sample_rate=") + rate, lowRates.back()));
+    }
+    // 16:9 only in the container: VP8 states no aspect of its own.
+    std::string webm = dir + "/wide.webm";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine=sample_rate=48000 -t 20 "
+                          "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis",
+                          webm));
+    // No duration at all: 0 with every progress message.
+    std::string elementary = dir + "/video.m2v";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg2video", elementary));
+
+    CheckConversions({
+        // Progress is measured against the whole file (20,005 s) in Matroska
+        // and against the 4.99 s of the first (audio) stream in MPEG-TS.
+        {late, 13, 176, 144, 15, true, true, 5, 0},
+        {later, 13, 176, 144, 15, true, true, 5, 0},
+        {lateTs, 13, 176, 144, 15, true, true, 5, 125},
+        {lowRates[0], 13, 176, 144, 15, false, true, 100},
+        {lowRates[1], 13, 176, 144, 15, false, true, 667},
+        {lowRates[2], 13, 176, 144, 15, false, true, 100},
+        {webm, 13, 176, 144, 15, true, true, 20, -1, "16:9"},
+        {elementary, 13, 176, 144, 15, true, false, 3, 0},
+    }, dir);
+}
+
+// Paths arrive in the system's ANSI code page, as the dialog hands them over.
+TEST(Conversion, PathsWithAccentedLetters)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_accents") + "/Vidéos d'été";
+    RunCommand("mkdir -p " + ShellQuote(dir));
+    std::string input = dir + "/chanson à écouter.wav";
+    WriteFileBytes(input, ReadFileBytes(in.wav));
+    std::string output = dir + "/résultat.3gp";
+
+    JobRequest r;
+    r.inputPath = ToAnsiCodePage(ToWindowsPath(input));
+    r.outputPath = ToAnsiCodePage(ToWindowsPath(output));
+    if (r.inputPath.empty() || r.outputPath.empty())
+        GTEST_SKIP() << "the ANSI code page has no accented letters";
+    JobOutcome o = RunJob(r);
+    EXPECT_EQ(o.doneMessages, 1);
+    ProbeResult p = Probe(output);
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.streams.size(), 1u);
+    EXPECT_EQ(Text(p.streams[0], "codec_name"), "amr_nb");
+}
+
+// A message only when the percentage changes: the bar takes every step it
+// would take with a message per packet, each once, and ends full also when
+// the decoder gave its last pictures only at the end of the input.
+TEST(Conversion, ProgressOnlyWhenThePercentageChanges)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_progress");
+    // Two minutes of audio alone: some 1900 packets, each of which used to
+    // be followed by a message.
+    std::string longAudio = dir + "/two_minutes.wav";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=frequency=440:sample_rate=8000 -t 120 -ac 1", longAudio));
+    struct Case {
+        std::string input;
+        std::vector<int> progress; // empty: every step from 0 to 99, none twice
+    } cases[] = {
+        {in.avi, {0, 25, 50, 75, 100}},
+        {in.mov, {0, 33, 66, 100}},
+        {longAudio, {}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        JobRequest r;
+        r.inputPath = ToWindowsPath(c.input);
+        r.outputPath = ToWindowsPath(dir + "/out" + std::to_string(n++) + ".3gp");
+        JobOutcome o = RunJob(r);
+        EXPECT_EQ(o.doneMessages, 1);
+        if (!c.progress.empty()) {
+            EXPECT_EQ(o.progress, c.progress);
+            continue;
+        }
+        // Whole seconds over 120: each percentage the bar can show once.
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.front(), 0);
+        EXPECT_GE(o.progress.back(), 99);
+        EXPECT_GE(o.progress.size(), 80u);
+        EXPECT_LE(o.progress.size(), 101u);
+        for (size_t i = 1; i < o.progress.size(); ++i)
+            ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
+    }
+}

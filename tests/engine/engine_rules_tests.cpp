@@ -1,0 +1,138 @@
+// The engine's rules as tables: the bounded copy, the settings taken into the
+// engine state, and the transcode's rules on plain numbers.
+#include "gtest_win.h"
+
+#include "ConversionJob.h"
+#include "EngineState.h"
+#include "FatalError.h"
+#include "PacketDecoding.h"
+#include "TranscodeRun.h"
+#include "VideoOutput.h"
+#include "engine_test_inputs.h"
+
+#include <cstring>
+
+using namespace enginetest;
+
+TEST(CopyBounded, CutsAndTerminates)
+{
+    struct Case {
+        int size;
+        const char* source;
+        const char* expected; // nullptr: destination untouched
+    } cases[] = {
+        {0, "abc", nullptr}, {-5, "abc", nullptr}, {1, "abc", ""},
+        {4, "abc", "abc"},   {3, "abc", "ab"},     {8, "", ""},
+    };
+    for (const Case& c : cases) {
+        char buffer[16];
+        memset(buffer, 'x', sizeof buffer);
+        engine::CopyBounded(buffer, c.size, c.source);
+        if (!c.expected) {
+            EXPECT_EQ(buffer[0], 'x') << c.size;
+            continue;
+        }
+        EXPECT_STREQ(buffer, c.expected) << c.size;
+        for (size_t i = strlen(c.expected) + 1; i < sizeof buffer; ++i)
+            ASSERT_EQ(buffer[i], 'x') << "wrote past the terminator, size " << c.size;
+    }
+}
+
+TEST(Settings, FrameRateAndBitRatesTakenIntoState)
+{
+    struct Case {
+        double fps;
+        int num, den;
+    } rates[] = {{15, 15, 1}, {0, 0, 1}, {8, 8, 1}, {29.97, 2997, 100}};
+    for (const auto& c : rates) {
+        ConversionSettings s = MakeSettings(13, 176, 144, c.fps);
+        engine::TakeSettings(s);
+        EXPECT_EQ(engine::targetFrameRateNum, c.num) << c.fps;
+        EXPECT_EQ(engine::targetFrameRateDen, c.den) << c.fps;
+    }
+    struct Bits {
+        double in;
+        int out;
+    } bits[] = {{64000, 64000}, {8000, 8000}, {0.9, 0}, {-0.9, 0}, {12200.7, 12200}};
+    for (const auto& b : bits)
+        EXPECT_EQ(engine::TruncatedBitRate(b.in), b.out) << b.in;
+    EXPECT_EQ(engine::audioCodecChoice, 0x12000);
+    EXPECT_EQ(engine::targetSampleRate, 8000);
+    EXPECT_EQ(engine::targetChannels, 1);
+}
+
+// ---- Rules of the transcode, on plain numbers ----
+
+TEST(Rules, RepeatCountKeepsTheOutputOnTheInputClock)
+{
+    struct Case {
+        double delta;
+        int count;
+    } cases[] = {{0, 1}, {1.1, 1}, {1.2, 2}, {2.0, 2}, {2.5, 3}, {-1.1, 1}, {-1.2, 0}, {-5, 0}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::RepeatCount(c.delta), c.count) << c.delta;
+
+    AVRational fifteen = {1, 15};
+    // A first picture at 1 s becomes 15 frames; after one frame at 0 s, a
+    // picture at 9 s fills the gap with 134.
+    EXPECT_DOUBLE_EQ(engine::SyncDelta(1000000, fifteen, 0), 15.0);
+    EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(1000000, fifteen, 0)), 15);
+    EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(9000000, fifteen, 1)), 134);
+    EXPECT_EQ(engine::RepeatCount(3e9), 3000000000LL);
+}
+
+// A picture more than 10 s away from the next output position is placed
+// there, and the stream's later pictures follow on from it, as after a jump
+// within a stream; up to 10 s the gap is filled or the picture dropped as
+// always.
+TEST(Rules, PictureFarFromTheOutputClockIsADiscontinuity)
+{
+    AVCodecContext* encoder = avcodec_alloc_context3(nullptr);
+    encoder->time_base = AVRational{1, 15};
+    struct Case {
+        int64_t position, correction, syncTime;
+        int64_t frames, correctionAfter;
+    } cases[] = {
+        {0, 0, 10000000, 150, 0},                  // exactly 10 s: filled
+        {30, 0, 12000000, 150, 0},                 // at 2 s, 10 s ahead
+        {0, 0, 10000001, 1, 10000001},
+        {0, 0, 20000000000, 1, 20000000000},       // 20,000 s
+        {1, 20000000000, 20000066667, 1, 20000000000}, // the next picture follows
+        {15, 0, 200000000000000, 1, 199999999000000}, // 2x10^8 s: no overflow
+        {151, 0, 0, 1, -10066667},                 // just over 10 s behind
+        {150, 0, 8000000, 0, 0},                   // 2 s behind: dropped
+    };
+    for (const Case& c : cases) {
+        engine::OutputStreamState ost{};
+        ost.encoder = encoder;
+        ost.outputPosition = c.position;
+        ost.syncCorrection = c.correction;
+        EXPECT_EQ(engine::FramesForPicture(ost, c.syncTime), c.frames) << c.syncTime;
+        EXPECT_EQ(ost.syncCorrection, c.correctionAfter) << c.syncTime;
+    }
+    avcodec_free_context(&encoder);
+}
+
+TEST(Rules, DiscontinuityProgressAndDurations)
+{
+    EXPECT_EQ(engine::DiscontinuityDelta(10000000, 0), 0);
+    EXPECT_EQ(engine::DiscontinuityDelta(10000001, 0), 10000001);
+    EXPECT_EQ(engine::DiscontinuityDelta(0, 20000000), -20000000);
+    EXPECT_EQ(engine::DiscontinuityDelta(5000000, 14000000), 0);
+
+    struct Progress {
+        int64_t position;
+        double total;
+        int percent;
+    } progress[] = {{29, 100, 28}, {7, 10, 70}, {0, 4, 0}, {5, 4, 125}, {3, 0, 0}};
+    for (const Progress& p : progress)
+        EXPECT_EQ(engine::ProgressPercent(p.position, p.total), p.percent) << p.position << "/" << p.total;
+    EXPECT_EQ(engine::WholeSeconds(3999, AVRational{1, 1000}), 3);
+    EXPECT_EQ(engine::WholeSeconds(100, AVRational{1, 25}), 4);
+
+    EXPECT_EQ(engine::FrameDurationMicroseconds(AVRational{30000, 1001}), 33366);
+    EXPECT_EQ(engine::FrameDurationMicroseconds(AVRational{0, 1}), 0);
+    EXPECT_EQ(engine::SampleBytesDuration(4608, 44100, 2), 26122);
+    EXPECT_EQ(engine::SampleBytesDuration(320, 8000, 1), 20000);
+    EXPECT_EQ(engine::SampleBytesDuration(320, 0, 1), 0);
+}

@@ -1,0 +1,86 @@
+#include "engine_test_inputs.h"
+
+#include "EngineState.h"
+#include "InputFile.h"
+#include "OutputFile.h"
+#include "media.h"
+
+#include <cstdlib>
+#include <cstring>
+
+using namespace testsupport;
+
+namespace enginetest {
+
+const Inputs& TestInputs()
+{
+    static Inputs in = [] {
+        Inputs i;
+        i.dir = MakeScratchDir("engine_inputs");
+        i.avi = i.dir + "/clip.avi";
+        MakeMedia("-f lavfi -i testsrc=size=640x480:rate=25 -f lavfi -i sine=frequency=440:sample_rate=44100 "
+                  "-t 4 -c:v mpeg4 -q:v 5 -c:a libmp3lame -ac 2",
+                  i.avi);
+        i.mjpeg = i.dir + "/unknown_aspect.avi";
+        MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -vf setsar=0 -c:v mjpeg", i.mjpeg);
+        i.wav = i.dir + "/tone.wav";
+        MakeMedia("-f lavfi -i sine=frequency=440:sample_rate=44100 -t 2 -ac 2", i.wav);
+        i.subtitles = i.dir + "/subtitles.mkv";
+        WriteFileBytes(i.dir + "/s.srt", "1\n00:00:00,000 --> 00:00:01,000\nhello\n");
+        MakeMedia("-i " + ShellQuote(i.dir + "/s.srt") + " -c:s srt", i.subtitles);
+        i.offset = i.dir + "/offset.mkv";
+        MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 1 -output_ts_offset 0.5 -c:v mpeg4", i.offset);
+        i.mov = i.dir + "/h264_aac.mov";
+        MakeMedia("-f lavfi -i testsrc=size=320x240:rate=30 -f lavfi -i sine=sample_rate=44100 -t 3 "
+                  "-c:v libx264 -pix_fmt yuv420p -c:a aac -ac 2",
+                  i.mov);
+        i.wide = i.dir + "/wide.webm";
+        MakeMedia("-f lavfi -i testsrc=size=480x360:rate=25 -t 1 -aspect 16:9 -c:v libvpx -deadline realtime", i.wide);
+        return i;
+    }();
+    return in;
+}
+
+ConversionSettings MakeSettings(int codec, int width, int height, double fps)
+{
+    ConversionSettings s;
+    memset(&s, 0, sizeof s);
+    s.videoCodec = codec;
+    s.width = width;
+    s.height = height;
+    s.frameRate = fps;
+    s.videoBitRate = 64000;
+    s.audioBitRate = 8000;
+    return s;
+}
+
+void OpenJob(const std::string& input, const std::string& output, const ConversionSettings& s)
+{
+    engine::OpenInputFile(ToWindowsPath(input).c_str());
+    engine::TakeSettings(s);
+    engine::OpenOutputFile(ToWindowsPath(output).c_str());
+}
+
+double Number(const std::map<std::string, std::string>& m, const std::string& key)
+{
+    auto it = m.find(key);
+    return it == m.end() ? -1 : atof(it->second.c_str());
+}
+
+std::string Text(const std::map<std::string, std::string>& m, const std::string& key)
+{
+    auto it = m.find(key);
+    return it == m.end() ? "" : it->second;
+}
+
+std::string MakeJumpingStream(const std::string& base, const std::string& source, const std::string& videoArgs)
+{
+    const std::string args = "-f lavfi -i " + source + "=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 "
+                             "-t 2 -c:a mp2 " + videoArgs;
+    if (!MakeMedia(args, base + "_a.ts") || !MakeMedia(args + " -output_ts_offset 30", base + "_b.ts"))
+        return "";
+    WriteFileBytes(base + ".ts", ReadFileBytes(base + "_a.ts") + ReadFileBytes(base + "_b.ts"));
+    return base + ".ts";
+}
+
+} // namespace enginetest
