@@ -58,7 +58,10 @@ def read(path):
 
 def elf_dynamic(path, tag):
     """Values of one dynamic-section tag (SONAME, NEEDED) as readelf shows them."""
-    result = subprocess.run(["readelf", "-d", readable(path)], capture_output=True, text=True)
+    try:
+        result = subprocess.run(["readelf", "-d", readable(path)], capture_output=True, text=True)
+    except OSError as e:
+        raise PackError("cannot run readelf: %s" % e.strerror)
     if result.returncode != 0:
         raise PackError("readelf cannot read %s" % quoted(path))
     values = []
@@ -69,8 +72,8 @@ def elf_dynamic(path, tag):
 
 
 def member_name(name):
-    """The name as stored: code page 1252, '\\' between folders; refuses the
-    names that the reader would refuse."""
+    """The name with '\\' between folders, once it is known to fit code page
+    1252 and the reader, and to be one that the reader does not refuse."""
     name = name.replace("/", "\\")
     if not name:
         raise PackError("empty member name")
