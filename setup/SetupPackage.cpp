@@ -40,6 +40,29 @@ bool Skip(HANDLE file, DWORD count)
     return SetFilePointerEx(file, distance, NULL, FILE_CURRENT) != 0;
 }
 
+// True when the member name stays inside the destination folder: a relative
+// path whose every component, between '\' or '/' separators, is a real name.
+// Refused: a leading separator (the root, or a UNC path), any colon (a drive,
+// or a stream of a file; no valid file name holds one), and a component that
+// is empty or made of dots and spaces only ("." and "..", and names such as
+// ".. " or "..." whose trailing dots and spaces Windows drops, leaving ".." or
+// nothing).
+bool IsSafeMemberName(const std::string& name)
+{
+    if (name.find(':') != std::string::npos)
+        return false;
+    std::string::size_type start = 0;
+    for (;;) {
+        std::string::size_type end = name.find_first_of("\\/", start);
+        std::string component = name.substr(start, end - start);  // to the end when npos
+        if (component.find_first_not_of(". ") == std::string::npos)
+            return false;
+        if (end == std::string::npos)
+            return true;
+        start = end + 1;
+    }
+}
+
 enum class CopyResult { Whole, ReadShort, WriteFailed };
 
 // Copies count bytes from the package to the member's file in chunks.
@@ -144,6 +167,14 @@ bool UnpackPackage(LPCSTR packagePath, LPCSTR destination)
         if (!ReadUInt32(package, size, got)) {
             whole = false;
             break;
+        }
+        // A member that would land outside the destination is neither written
+        // nor listed; its data are passed over so the members after it unpack.
+        if (!IsSafeMemberName(name)) {
+            whole = false;
+            if (size != PACKAGE_FOLDER_SIZE && !Skip(package, size))
+                break;
+            continue;
         }
         AppendInstalledFile(folder.c_str(), name.c_str());
         std::string path = folder + name;

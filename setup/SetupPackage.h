@@ -3,7 +3,8 @@
 //
 // Package format: members back to back, each
 //   4 bytes  name length N (unsigned, little-endian)
-//   N bytes  name (ANSI, relative to the destination folder, no NUL)
+//   N bytes  name (ANSI, relative to the destination folder, no NUL; '\'
+//            separates folders, '/' is read as one too)
 //   4 bytes  size S (unsigned, little-endian); 0xFFFFFFFF marks a folder, no data
 //   S bytes  data
 // The package ends with its file, or at a member whose name is empty.
@@ -22,7 +23,11 @@ bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath
 // Returns true only when the package was read to its end and every member was
 // written whole: a member that could not be created, a failed write, a package
 // that ends inside a member or holds a name too long for the reader all give
-// false. A package file that cannot be opened touches nothing and gives false.
+// false. A member whose name could reach outside the folder (a leading '\' or
+// '/', a UNC path, any ':' as in a drive, or a component that is empty, "." or
+// "..", or dots and spaces only) is neither written nor listed: its data are
+// passed over, the members after it are unpacked, and the result is false.
+// A package file that cannot be opened touches nothing and gives false.
 bool UnpackPackage(LPCSTR packagePath, LPCSTR destination);
 
 // Deletes "uninst.dat" in the folder (which ends in a backslash).

@@ -1,5 +1,6 @@
 // The setup package reader and the installed-file list, on small packages made
-// by the build's packer, unpacked into scratch folders.
+// by the build's packer (or byte by byte, where the packer refuses the names),
+// unpacked into scratch folders.
 #include "gtest_win.h"
 #include "media.h"
 
@@ -169,6 +170,84 @@ TEST_F(PackageTest, DamagedPackagesStopAndReportIncomplete)
             names = {"a.txt"};
         EXPECT_EQ(ExpectedList(winDest, names), ReadFileBytes(dest + "/uninst.dat"));
     }
+}
+
+// A member as the reader finds it: a file with its data, or a folder. Names
+// that the packer refuses are written this way.
+std::string RawMember(const std::string& name, const std::string& data)
+{
+    return Le32(static_cast<unsigned>(name.size())) + name + Le32(static_cast<unsigned>(data.size())) + data;
+}
+
+std::string RawFolder(const std::string& name)
+{
+    return Le32(static_cast<unsigned>(name.size())) + name + Le32(PACKAGE_FOLDER_SIZE);
+}
+
+// Every path below the folder, one a line, sorted; the subtree `except` (a
+// path below the folder, starting with "./") is left out.
+std::string Tree(const std::string& dir, const std::string& except = "")
+{
+    std::string prune = except.empty() ? "" : "-path " + ShellQuote(except) + " -prune -o ";
+    return RunCommand("cd " + ShellQuote(dir) + " && find . " + prune + "-print | LC_ALL=C sort").output;
+}
+
+TEST_F(PackageTest, NamesReachingOutsideTheFolderAreNeitherWrittenNorListed)
+{
+    // The destination lies two levels down, so that "..\..\dir" still lands in
+    // the scratch folder, whose whole tree is compared.
+    const std::string below = "./outer/inner/dest";
+    const std::string inner = work + "/" + below.substr(2);
+    const std::string winInner = ToWindowsPath(inner);
+    struct Case {
+        const char* name;
+        bool folder;
+    } cases[] = {
+        {"..\\x.txt", false},
+        {"../x.txt", false},
+        {"..\\..\\dir\\x.txt", false},
+        {"..\\newdir", true},
+        {"a\\..\\..\\x.txt", false},
+        {".\\x.txt", false},
+        {".. ", true},  // the trailing space dropped, its list line would name the parent
+        {"sub\\\\x.txt", false},          // empty component
+        {"\\x.txt", false},
+        {"/x.txt", false},
+        {"C:\\x.txt", false},
+        {"C:x.txt", false},
+        {"x.txt:stream", false},
+        {"\\\\server\\share\\x.txt", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunCommand("rm -rf " + ShellQuote(work + "/outer") + " && mkdir -p " + ShellQuote(inner));
+        const std::string bad = c.folder ? RawFolder(c.name) : RawMember(c.name, kBig);
+        WriteFileBytes(work + "/bad.pkg", RawMember("a.txt", "first") + bad + RawFolder("sub") +
+                                              RawMember("sub\\c.txt", "after"));
+        const std::string around = Tree(work, below);
+
+        EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/bad.pkg").c_str(), winInner.c_str()));
+        EXPECT_EQ(around, Tree(work, below));
+        EXPECT_EQ(".\n./a.txt\n./sub\n./sub/c.txt\n./uninst.dat\n", Tree(inner));
+        EXPECT_EQ("first", ReadFileBytes(inner + "/a.txt"));
+        EXPECT_EQ("after", ReadFileBytes(inner + "/sub/c.txt"));
+        EXPECT_EQ(ExpectedList(winInner, {"a.txt", "sub", "sub\\c.txt"}), ReadFileBytes(inner + "/uninst.dat"));
+    }
+}
+
+TEST_F(PackageTest, NamesThatMerelyHoldDotsUnpack)
+{
+    std::vector<Member> members = {
+        {"a..b.txt", "1"}, {".hidden", "2"}, {"..x", "3"}, {"v1.0", "", true}, {"v1.0\\.profile", "4"},
+    };
+    ASSERT_TRUE(UnpackPackage(ToWindowsPath(Pack(work, members)).c_str(), winDest.c_str()));
+    for (const Member& m : members) {
+        if (!m.folder) {
+            EXPECT_EQ(m.data, ReadFileBytes(Linux(dest, m.name))) << m.name;
+        }
+    }
+    EXPECT_EQ(ExpectedList(winDest, {"a..b.txt", ".hidden", "..x", "v1.0", "v1.0\\.profile"}),
+              ReadFileBytes(dest + "/uninst.dat"));
 }
 
 // A read-only file does not stop root under Wine, so the member is blocked by a
