@@ -44,9 +44,9 @@ bool Usable(HWND window)
 
 class Wizard {
 public:
-    bool Start()
+    bool Start(const std::string& workingFolder = "")
     {
-        if (!process.Start(ToWindowsPath(BuildDir() + "/setup.exe")))
+        if (!process.Start(ToWindowsPath(BuildDir() + "/setup.exe"), "", workingFolder))
             return false;
         sheet = process.WaitForWindow("", 60000, [](HWND w) {
             return GetDlgItem(w, kNextButton) != nullptr;
@@ -269,8 +269,13 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
     std::string scratchWin = ToWindowsPath(scratch);
     WriteFileBytes(scratch + "/file", "x");
 
+    std::string slashed = scratchWin;
+    for (char& ch : slashed)
+        ch = ch == '\\' ? '/' : ch;
+
+    // Started in the scratch folder, where a relative path would be probed.
     Wizard w;
-    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(w.Start(scratchWin));
     ASSERT_NO_FATAL_FAILURE(w.AdvanceToDestination());
     HWND page = w.Page();
 
@@ -302,10 +307,15 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
         {scratchWin + "\\file", true, ""},                                  // last level is a file
         {scratchWin + "\\A\\B", false, scratch + "/A"},                     // missing middle level
         {scratchWin + "\\file\\B", false, ""},                              // a file in the middle
-        {"\\velmora-probe", false, ""},                                     // leading backslash
         {"\\\\server\\share\\Velmora", false, ""},                          // network path
         {"Q:\\Velmora", false, ""},                                         // no such drive
-        {"", true, ""},                                                     // empty passes
+        {slashed, true, ""},                                                // forward slashes after the drive
+        // Not a full path: it would depend on the current folder or drive.
+        {"", false, ""},                                                    // empty
+        {"\\velmora-probe", false, ""},                                     // leading backslash: current drive
+        {"relA", false, scratch + "/relA"},                                 // relative
+        {"relA\\sub", false, scratch + "/relA"},
+        {"C:relA", false, driveC + "/relA"},                                // drive-relative
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("folder \"" + c.typed + "\"");
