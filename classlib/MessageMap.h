@@ -70,6 +70,10 @@ protected: \
     { WM_SYSCOMMAND, 0, 0, [](CCmdTarget* p, UINT, WPARAM w, LPARAM l) -> LRESULT \
         { AFX_THIS(p)->OnSysCommand((UINT)w, l); return 0; } },
 
+#define ON_WM_CLOSE() \
+    { WM_CLOSE, 0, 0, [](CCmdTarget* p, UINT, WPARAM, LPARAM) -> LRESULT \
+        { AFX_THIS(p)->OnClose(); return 0; } },
+
 #define ON_WM_TIMER() \
     { WM_TIMER, 0, 0, [](CCmdTarget* p, UINT, WPARAM w, LPARAM) -> LRESULT \
         { AFX_THIS(p)->OnTimer((UINT_PTR)w); return 0; } },

@@ -1,5 +1,5 @@
 // The installation wizard: four pages (welcome, licence, destination folder,
-// finish) that ask before a cancel ends the setup.
+// finish) that ask before a cancel or a close ends the setup.
 #pragma once
 #include "ClassLib.h"
 #include "FinishPage.h"
@@ -15,11 +15,16 @@ public:
 
 protected:
     virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+    afx_msg void OnSysCommand(UINT nID, LPARAM lParam);
+    afx_msg void OnClose();
 
     CWelcomePage m_welcomePage;
     CLicensePage m_licensePage;
     CServerSetupPage m_serverSetupPage;
     CFinishPage m_finishPage;
+
+private:
+    bool m_bAskingToCancel = false; // the cancel question is on the screen
 
     DECLARE_MESSAGE_MAP()
 };

@@ -81,11 +81,26 @@ void CServerSetupPage::OnBrowse()
     SetDlgItemText(IDC_TARGET_DIR, path.c_str());
 }
 
+// A full path as PathIsRelative judges it, without the two forms that still
+// depend on the current drive: "C:\dir" (or "C:/dir") and "\\server\share\dir"
+// pass; "", "dir", "dir\sub", "C:dir" and "\dir" do not. A path that is not
+// full would be probed and installed relative to the current folder, and the
+// shortcut and uninstall entry would record paths that lead nowhere.
+static bool IsFullPath(const char* path)
+{
+    if (PathIsRelativeA(path))
+        return false;
+    if (path[0] == '\\')
+        return path[1] == '\\';
+    return PathGetDriveNumberA(path) >= 0 && (path[2] == '\\' || path[2] == '/');
+}
+
 // Walks the path component by component from the first: a component that
 // exists (folder or file) is accepted; a missing one must be creatable, and
 // the probe folder is removed again at once. So the path passes exactly when
 // every component but the last exists and the last exists or can be created,
-// and no folder is left behind. An empty path passes.
+// and no folder is left behind. A network path is refused here: its first
+// component is empty.
 static bool TargetFolderCanExist(const std::string& text)
 {
     std::string built;
@@ -116,7 +131,7 @@ LRESULT CServerSetupPage::OnWizardNext()
     GetDlgItemText(IDC_TARGET_DIR, text);
     g_strTargetDir = text;
 
-    if (!TargetFolderCanExist(static_cast<LPCSTR>(text))) {
+    if (!IsFullPath(text) || !TargetFolderCanExist(static_cast<LPCSTR>(text))) {
         AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
         return -1; // stay on this page
     }

@@ -83,7 +83,7 @@ public:
     std::atomic<DWORD> privateThread{0};
     std::atomic<INT_PTR> childResult{0};
     std::atomic<int> askResult{0};
-    std::atomic<int> paints{0}, destroys{0};
+    std::atomic<int> paints{0}, destroys{0}, closes{0};
     std::atomic<UINT> lastSysCommand{0};
     HICON m_hIcon = ::LoadIcon(NULL, IDI_APPLICATION);
 
@@ -131,6 +131,11 @@ protected:
         else
             CDialog::OnSysCommand(nID, lParam);
     }
+    afx_msg void OnClose()
+    {
+        ++closes;
+        CDialog::OnClose();
+    }
     afx_msg void OnDestroy()
     {
         ++destroys;
@@ -170,6 +175,7 @@ BEGIN_MESSAGE_MAP(CTestDlg, CDialog)
     ON_WM_PAINT()
     ON_WM_QUERYDRAGICON()
     ON_WM_SYSCOMMAND()
+    ON_WM_CLOSE()
     ON_WM_DESTROY()
 END_MESSAGE_MAP()
 
@@ -266,9 +272,11 @@ TEST(DialogTest, MessageMapBoundControlsAndModalChildren)
         ::PostMessage(hBox, WM_COMMAND, IDNO, 0);
         EXPECT_TRUE(WaitUntil([&] { return dlg.askResult == IDNO; }));
 
-        ::PostMessage(hDlg, WM_COMMAND, IDCANCEL, 0);
+        // WM_CLOSE reaches its handler; the default processing then cancels.
+        ::PostMessage(hDlg, WM_CLOSE, 0, 0);
     });
 
+    EXPECT_GE(dlg.closes, 1);
     EXPECT_EQ(IDCANCEL, result);
     EXPECT_EQ(1, dlg.destroys);
     // The objects let go of their windows when the windows were destroyed.

@@ -42,11 +42,30 @@ bool Usable(HWND window)
     return window && IsWindowVisible(window) && IsWindowEnabled(window);
 }
 
+enum class CloseWay { CancelButton, Escape, AltF4, CloseBox, CloseMessage };
+
+const char* Name(CloseWay way)
+{
+    switch (way) {
+    case CloseWay::CancelButton: return "Cancel button";
+    case CloseWay::Escape: return "Esc";
+    case CloseWay::AltF4: return "Alt+F4";
+    case CloseWay::CloseBox: return "close box";
+    case CloseWay::CloseMessage: return "WM_CLOSE";
+    }
+    return "";
+}
+
+const CloseWay kCloseWays[] = {CloseWay::CancelButton, CloseWay::Escape, CloseWay::AltF4,
+                               CloseWay::CloseBox, CloseWay::CloseMessage};
+
+const char kCancelQuestion[] = "Setup is not complete. Exit setup?";
+
 class Wizard {
 public:
-    bool Start()
+    bool Start(const std::string& workingFolder = "")
     {
-        if (!process.Start(ToWindowsPath(BuildDir() + "/setup.exe")))
+        if (!process.Start(ToWindowsPath(BuildDir() + "/setup.exe"), "", workingFolder))
             return false;
         sheet = process.WaitForWindow("", 60000, [](HWND w) {
             return GetDlgItem(w, kNextButton) != nullptr;
@@ -121,11 +140,61 @@ public:
         ASSERT_TRUE(WaitForPage(IDD_SERVER_SETUP_PAGE));
     }
 
+    // Closes the wizard one of the ways a user can, at the control given
+    // (the one with the focus) for the keys.
+    void Close(CloseWay way, HWND control)
+    {
+        switch (way) {
+        case CloseWay::CancelButton:
+            PressButton(sheet, IDCANCEL);
+            break;
+        case CloseWay::Escape:
+            PostMessageA(control, WM_KEYDOWN, VK_ESCAPE, 0x00010001);
+            PostMessageA(control, WM_KEYUP, VK_ESCAPE, 0xC0010001);
+            break;
+        case CloseWay::AltF4:
+            // F4 with Alt held: the context bit (29) says Alt is down.
+            PostMessageA(control, WM_SYSKEYDOWN, VK_F4, 0x203E0001);
+            PostMessageA(control, WM_SYSKEYUP, VK_F4, 0xE03E0001);
+            break;
+        case CloseWay::CloseBox:
+            // What the title bar's close box and the system menu's Close send.
+            PostMessageA(sheet, WM_SYSCOMMAND, SC_CLOSE, 0);
+            break;
+        case CloseWay::CloseMessage:
+            PostMessageA(sheet, WM_CLOSE, 0, 0);
+            break;
+        }
+    }
+
+    // Where a key pressed now goes: the control with the focus, or the page
+    // while another program on the display holds the activation.
+    HWND KeyTarget() const
+    {
+        HWND focus = FocusOf(process.ThreadId());
+        return focus && IsChild(sheet, focus) ? focus : Page();
+    }
+
+    // The cancel question, asked once, answered No: the wizard stays.
+    void AnswerTheQuestionNo()
+    {
+        HWND box = process.WaitForMessageBox();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(MessageBoxText(box), kCancelQuestion);
+        EXPECT_EQ(WindowText(box), "setup");
+        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
+        EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
+        GuiProcess::Answer(box, IDNO);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+        EXPECT_EQ(process.WaitForMessageBox("", 1000), nullptr) << "asked a second time";
+        EXPECT_TRUE(process.IsRunning());
+    }
+
     // Cancel, the cancel question, and Yes: the program must end.
     void CancelWithYes()
     {
         PressButton(sheet, IDCANCEL);
-        HWND box = process.WaitForMessageBox("Setup is not complete. Exit setup?");
+        HWND box = process.WaitForMessageBox(kCancelQuestion);
         ASSERT_NE(box, nullptr);
         GuiProcess::Answer(box, IDYES);
         EXPECT_TRUE(process.WaitForExit(20000));
@@ -237,30 +306,112 @@ TEST(SetupWizard, PagesInOrderWithTheirButtonsAndTexts)
     w.CancelWithYes();
 }
 
-TEST(SetupWizard, CancelAsksAndNoKeepsThePageAsItWas)
+// Every way of closing the wizard before Finish asks the cancel question, once;
+// No keeps the page with its tick or typed folder and its buttons.
+TEST(SetupWizard, EveryWayOfClosingAsksOnceAndNoKeepsThePageAsItWas)
 {
     Wizard w;
     ASSERT_TRUE(w.Start());
     ASSERT_NO_FATAL_FAILURE(w.AdvanceToTickedLicence());
     HWND licence = w.Page();
-
-    for (int round = 0; round < 2; ++round) {
-        PressButton(w.sheet, IDCANCEL);
-        HWND box = w.process.WaitForMessageBox();
-        ASSERT_NE(box, nullptr);
-        EXPECT_EQ(MessageBoxText(box), "Setup is not complete. Exit setup?");
-        EXPECT_EQ(WindowText(box), "setup");
-        EXPECT_NE(GetDlgItem(box, IDYES), nullptr);
-        EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
-        GuiProcess::Answer(box, IDNO);
-        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
-        // Still on the licence page, box ticked, Back and Next usable.
-        EXPECT_TRUE(w.process.IsRunning());
+    for (CloseWay way : kCloseWays) {
+        SCOPED_TRACE(std::string("licence page, ") + Name(way));
+        w.Close(way, w.KeyTarget());
+        ASSERT_NO_FATAL_FAILURE(w.AnswerTheQuestionNo());
         EXPECT_EQ(w.PageTemplate(), IDD_LICENSE_PAGE);
         EXPECT_TRUE(IsChecked(licence, IDC_AGREE));
         EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
     }
+
+    w.Press(kNextButton);
+    ASSERT_TRUE(w.WaitForPage(IDD_SERVER_SETUP_PAGE));
+    HWND destination = w.Page();
+    const std::string typed = "C:\\Typed but not yet checked";
+    SetControlText(destination, IDC_TARGET_DIR, typed);
+    for (CloseWay way : kCloseWays) {
+        SCOPED_TRACE(std::string("destination page, ") + Name(way));
+        w.Close(way, GetDlgItem(destination, IDC_TARGET_DIR));
+        ASSERT_NO_FATAL_FAILURE(w.AnswerTheQuestionNo());
+        EXPECT_EQ(w.PageTemplate(), IDD_SERVER_SETUP_PAGE);
+        EXPECT_EQ(ControlText(destination, IDC_TARGET_DIR), typed);
+        EXPECT_EQ(w.SettledButtons(kBackAndNext), kBackAndNext);
+    }
+
+    // Closes queued one behind the other (Alt+F4 pressed twice, then the close
+    // box) come while the question is shown: still one question.
+    {
+        SCOPED_TRACE("closes queued together");
+        HWND edit = GetDlgItem(destination, IDC_TARGET_DIR);
+        w.Close(CloseWay::AltF4, edit);
+        w.Close(CloseWay::AltF4, edit);
+        w.Close(CloseWay::CloseBox, edit);
+        w.Close(CloseWay::CloseMessage, edit);
+        ASSERT_NO_FATAL_FAILURE(w.AnswerTheQuestionNo());
+        EXPECT_EQ(w.PageTemplate(), IDD_SERVER_SETUP_PAGE);
+        EXPECT_EQ(ControlText(destination, IDC_TARGET_DIR), typed);
+    }
     w.CancelWithYes();
+}
+
+namespace {
+
+bool UninstallEntryExists()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora", 0,
+                      KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+} // namespace
+
+// Yes to the question, however the wizard was closed and on whichever page,
+// ends the setup program with nothing installed.
+TEST(SetupWizard, CloseAnsweredYesEndsTheSetupWithNothingInstalled)
+{
+    std::string scratch = MakeScratchDir("setup_wizard_close");
+    std::string target = ToWindowsPath(scratch) + "\\Target";
+    bool entryBefore = UninstallEntryExists();
+    struct Case {
+        int page;
+        CloseWay way;
+    };
+    const Case cases[] = {
+        {IDD_WELCOME_PAGE, CloseWay::CloseMessage},
+        {IDD_LICENSE_PAGE, CloseWay::CloseBox},
+        {IDD_SERVER_SETUP_PAGE, CloseWay::AltF4},
+        {IDD_FINISH_PAGE, CloseWay::AltF4},
+        {IDD_FINISH_PAGE, CloseWay::CloseMessage},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string("page ") + std::to_string(c.page) + ", " + Name(c.way));
+        Wizard w;
+        ASSERT_TRUE(w.Start());
+        if (c.page == IDD_WELCOME_PAGE)
+            ASSERT_TRUE(w.WaitForPage(IDD_WELCOME_PAGE));
+        else if (c.page == IDD_LICENSE_PAGE)
+            ASSERT_NO_FATAL_FAILURE(w.AdvanceToTickedLicence());
+        else
+            ASSERT_NO_FATAL_FAILURE(w.AdvanceToDestination());
+        if (c.page == IDD_SERVER_SETUP_PAGE || c.page == IDD_FINISH_PAGE)
+            SetControlText(w.Page(), IDC_TARGET_DIR, target);
+        if (c.page == IDD_FINISH_PAGE) {
+            w.Press(kNextButton);
+            ASSERT_TRUE(w.WaitForPage(IDD_FINISH_PAGE));
+            EXPECT_EQ(w.SettledButtons(kBackAndFinish), kBackAndFinish);
+        }
+        w.Close(c.way, w.KeyTarget());
+        HWND box = w.process.WaitForMessageBox(kCancelQuestion);
+        ASSERT_NE(box, nullptr);
+        GuiProcess::Answer(box, IDYES);
+        EXPECT_TRUE(w.process.WaitForExit(20000));
+        EXPECT_FALSE(LinuxPathExists(scratch + "/Target"));
+    }
+    if (!entryBefore) {
+        EXPECT_FALSE(UninstallEntryExists());
+    }
 }
 
 TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
@@ -269,8 +420,13 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
     std::string scratchWin = ToWindowsPath(scratch);
     WriteFileBytes(scratch + "/file", "x");
 
+    std::string slashed = scratchWin;
+    for (char& ch : slashed)
+        ch = ch == '\\' ? '/' : ch;
+
+    // Started in the scratch folder, where a relative path would be probed.
     Wizard w;
-    ASSERT_TRUE(w.Start());
+    ASSERT_TRUE(w.Start(scratchWin));
     ASSERT_NO_FATAL_FAILURE(w.AdvanceToDestination());
     HWND page = w.Page();
 
@@ -302,10 +458,15 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
         {scratchWin + "\\file", true, ""},                                  // last level is a file
         {scratchWin + "\\A\\B", false, scratch + "/A"},                     // missing middle level
         {scratchWin + "\\file\\B", false, ""},                              // a file in the middle
-        {"\\velmora-probe", false, ""},                                     // leading backslash
         {"\\\\server\\share\\Velmora", false, ""},                          // network path
         {"Q:\\Velmora", false, ""},                                         // no such drive
-        {"", true, ""},                                                     // empty passes
+        {slashed, true, ""},                                                // forward slashes after the drive
+        // Not a full path: it would depend on the current folder or drive.
+        {"", false, ""},                                                    // empty
+        {"\\velmora-probe", false, ""},                                     // leading backslash: current drive
+        {"relA", false, scratch + "/relA"},                                 // relative
+        {"relA\\sub", false, scratch + "/relA"},
+        {"C:relA", false, driveC + "/relA"},                                // drive-relative
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("folder \"" + c.typed + "\"");
