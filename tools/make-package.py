@@ -40,20 +40,18 @@ def quoted(text):
     return "'%s'" % "".join(c if c.isprintable() else "?" for c in text)
 
 
-def readable(path):
-    try:
-        with open(path, "rb"):
-            return path
-    except OSError as e:
-        raise PackError("cannot read %s: %s" % (quoted(path), e.strerror))
-
-
-def read(path):
+def read(path, whole=True):
+    """The file's bytes (with whole False: only a check that it can be read)."""
     try:
         with open(path, "rb") as f:
-            return f.read()
+            return f.read() if whole else b""
     except OSError as e:
         raise PackError("cannot read %s: %s" % (quoted(path), e.strerror))
+
+
+def readable(path):
+    read(path, whole=False)
+    return path
 
 
 def elf_dynamic(path, tag):

@@ -190,10 +190,11 @@ public:
         EXPECT_TRUE(process.IsRunning());
     }
 
-    // Cancel, the cancel question, and Yes: the program must end.
-    void CancelWithYes()
+    // Cancel (or another way of closing), the cancel question, and Yes: the
+    // program must end.
+    void CancelWithYes(CloseWay way = CloseWay::CancelButton)
     {
-        PressButton(sheet, IDCANCEL);
+        Close(way, KeyTarget());
         HWND box = process.WaitForMessageBox(kCancelQuestion);
         ASSERT_NE(box, nullptr);
         GuiProcess::Answer(box, IDYES);
@@ -402,11 +403,7 @@ TEST(SetupWizard, CloseAnsweredYesEndsTheSetupWithNothingInstalled)
             ASSERT_TRUE(w.WaitForPage(IDD_FINISH_PAGE));
             EXPECT_EQ(w.SettledButtons(kBackAndFinish), kBackAndFinish);
         }
-        w.Close(c.way, w.KeyTarget());
-        HWND box = w.process.WaitForMessageBox(kCancelQuestion);
-        ASSERT_NE(box, nullptr);
-        GuiProcess::Answer(box, IDYES);
-        EXPECT_TRUE(w.process.WaitForExit(20000));
+        ASSERT_NO_FATAL_FAILURE(w.CancelWithYes(c.way));
         EXPECT_FALSE(LinuxPathExists(scratch + "/Target"));
     }
     if (!entryBefore) {
