@@ -4,6 +4,10 @@
 #include <cstdio>
 #include <vector>
 
+extern "C" {
+#include <libavutil/error.h>
+}
+
 namespace engine {
 
 static HANDLE HandleOf(void* opaque)
@@ -19,7 +23,10 @@ static int ReadFromHandle(void* opaque, uint8_t* buffer, int size)
     return read > 0 ? static_cast<int>(read) : AVERROR_EOF;
 }
 
-static int WriteToHandle(void* opaque, uint8_t* buffer, int size)
+// FFmpeg 7 hands over the bytes to write as const, FFmpeg 5 does not: the
+// callback takes them as the library declares them.
+template <typename Byte>
+static int WriteToHandle(void* opaque, Byte* buffer, int size)
 {
     while (size > 0) {
         DWORD written = 0;
@@ -76,10 +83,10 @@ static AVIOContext* ContextOver(HANDLE file, bool writing)
         return nullptr;
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(FILE_IO_BUFFER_SIZE));
     AVIOContext* context = nullptr;
-    if (buffer)
-        context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, writing ? 1 : 0, file,
-                                     writing ? nullptr : ReadFromHandle, writing ? WriteToHandle : nullptr,
-                                     SeekHandle);
+    if (buffer && writing)
+        context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 1, file, nullptr, WriteToHandle, SeekHandle);
+    else if (buffer)
+        context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 0, file, ReadFromHandle, nullptr, SeekHandle);
     if (!context) {
         av_free(buffer);
         CloseHandle(file);

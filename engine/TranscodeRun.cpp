@@ -231,31 +231,28 @@ void SendProgress(RunTables& t)
         SendProgressNow(t);
 }
 
-} // namespace
-
-int RunTranscode(AVFormatContext* output, AVFormatContext* input)
+// One record per input stream, each still unmapped.
+bool MakeInputRecords(RunTables& t, AVFormatContext* input)
 {
-    RunTables t;
-
     t.inputCount = static_cast<int>(input->nb_streams);
     t.inputs = static_cast<InputStreamState*>(av_calloc(t.inputCount ? t.inputCount : 1, sizeof(InputStreamState)));
     if (!t.inputs)
-        return Fail(t, memoryFailureText);
+        return false;
     for (int i = 0; i < t.inputCount; ++i) {
         t.inputs[i].stream = input->streams[i];
         t.inputs[i].unmapped = 1;
     }
+    return true;
+}
 
-    if (output->nb_streams == 0)
-        ReportFatalError("Output file does not contain any stream");
-
+// One record per output stream. Each output stream takes the first input
+// stream of its kind not yet taken, else the last one of its kind.
+bool MapOutputStreams(RunTables& t, AVFormatContext* output)
+{
     t.outputCount = static_cast<int>(output->nb_streams);
     t.outputs = static_cast<OutputStreamState*>(av_calloc(t.outputCount, sizeof(OutputStreamState)));
     if (!t.outputs)
-        return Fail(t, memoryFailureText);
-
-    // Each output stream takes the first input stream of its kind not yet
-    // taken, else the last one of its kind.
+        return false;
     for (int o = 0; o < t.outputCount; ++o) {
         OutputStreamState& ost = t.outputs[o];
         ost.outputIndex = o;
@@ -276,7 +273,13 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         ost.sourceIndex = source;
         ost.clockSource = &t.inputs[source];
     }
+    return true;
+}
 
+// The sample queue and resampler or the scaler of each output stream, and
+// the frames and packets the run works with. False when memory ran out.
+bool PrepareStreams(RunTables& t)
+{
     bool outOfMemory = false;
     for (int o = 0; o < t.outputCount && !outOfMemory; ++o) {
         OutputStreamState& ost = t.outputs[o];
@@ -293,9 +296,12 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         ist.needsDecoding = 1;
     }
     t.packet = av_packet_alloc();
-    if (outOfMemory || !t.packet)
-        return Fail(t, memoryFailureText);
+    return !outOfMemory && t.packet;
+}
 
+// The encoders, then the decoders of the input streams that feed them.
+void OpenCodecs(RunTables& t)
+{
     for (int o = 0; o < t.outputCount; ++o) {
         OutputStreamState& ost = t.outputs[o];
         const AVCodec* encoder = avcodec_find_encoder(ost.encoder->codec_id);
@@ -324,10 +330,12 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         if (avcodec_open2(ist.decoder, decoder, nullptr) < 0)
             ReportFatalError("Error while opening codec for input stream");
     }
+}
 
-    t.output = output;
-    t.totalSeconds = ProgressTotalSeconds(input);
-
+// Where each input stream is expected to start: unknown for every stream
+// when the input's start is moved.
+void StartInputClocks(RunTables& t)
+{
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];
         ist.packetTime = 0;
@@ -339,14 +347,28 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         else
             ist.expectedNextTime = av_rescale_q(ist.stream->start_time, ist.stream->time_base, microsecondTimeBase);
     }
+}
 
-    CopyMetadata(output, input);
+// A jump in the packet's time stamps is closed up: the output goes on
+// across it.
+void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPacket* packet)
+{
+    if (packet->dts == AV_NOPTS_VALUE || ist.expectedNextTime == AV_NOPTS_VALUE)
+        return;
+    int64_t time = av_rescale_q(packet->dts, ist.stream->time_base, microsecondTimeBase);
+    int64_t delta = DiscontinuityDelta(time, ist.expectedNextTime);
+    if (delta == 0)
+        return;
+    inputTimeOffset -= delta;
+    for (int i = 0; i < t.inputCount; ++i)
+        if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
+            t.inputs[i].expectedNextTime += delta;
+}
 
-    if (avformat_write_header(output, nullptr) < 0) {
-        fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n", 0);
-        return Fail(t, headerFailureText);
-    }
-
+// Reads the input to its end: every packet of a mapped stream goes to the
+// packet step, and each one it takes is followed by progress.
+void ReadPackets(RunTables& t, AVFormatContext* input)
+{
     while (av_read_frame(input, t.packet) >= 0) {
         int index = t.packet->stream_index;
         if (index >= t.inputCount || t.inputs[index].unmapped) {
@@ -354,21 +376,17 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
             continue;
         }
         InputStreamState& ist = t.inputs[index];
-        if (t.packet->dts != AV_NOPTS_VALUE && ist.expectedNextTime != AV_NOPTS_VALUE) {
-            int64_t time = av_rescale_q(t.packet->dts, ist.stream->time_base, microsecondTimeBase);
-            int64_t delta = DiscontinuityDelta(time, ist.expectedNextTime);
-            if (delta != 0) {
-                inputTimeOffset -= delta;
-                for (int i = 0; i < t.inputCount; ++i)
-                    if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
-                        t.inputs[i].expectedNextTime += delta;
-            }
-        }
+        CloseUpTimeStampJump(t, ist, t.packet);
         if (ProcessInputPacket(&ist, index, t.outputs, t.outputCount, t.packet) == 0)
             SendProgress(t);
         av_packet_unref(t.packet);
     }
+}
 
+// The end of the input: the decoders give what they hold and the encoders
+// are drained; the trailer is written and the codecs are closed.
+void FinishOutput(RunTables& t)
+{
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
@@ -379,10 +397,38 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     if (t.progressSent)
         SendProgress(t);
     // Without its trailer (the index) the file plays nowhere.
-    if (av_write_trailer(output) < 0)
+    if (av_write_trailer(t.output) < 0)
         ReportOutputWriteFailure();
+    // No encoder thread may still hold its encoder when it closes.
+    for (int o = 0; o < t.outputCount; ++o)
+        StopAudioEncoderThread(t.outputs[o]);
     for (int o = 0; o < t.outputCount; ++o)
         avcodec_close(t.outputs[o].encoder);
+}
+
+} // namespace
+
+int RunTranscode(AVFormatContext* output, AVFormatContext* input)
+{
+    RunTables t;
+    t.output = output;
+    if (!MakeInputRecords(t, input))
+        return Fail(t, memoryFailureText);
+    if (output->nb_streams == 0)
+        ReportFatalError("Output file does not contain any stream");
+    if (!MapOutputStreams(t, output) || !PrepareStreams(t))
+        return Fail(t, memoryFailureText);
+    OpenCodecs(t);
+    t.totalSeconds = ProgressTotalSeconds(input);
+    StartInputClocks(t);
+    CopyMetadata(output, input);
+
+    if (avformat_write_header(output, nullptr) < 0) {
+        fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n", 0);
+        return Fail(t, headerFailureText);
+    }
+    ReadPackets(t, input);
+    FinishOutput(t);
     Release(t);
     return 0;
 }
