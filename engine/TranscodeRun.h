@@ -14,6 +14,18 @@ namespace engine {
 
 struct AudioEncoderThread;
 
+// The input time offset a packet was read with, kept by its time stamps
+// until its picture leaves the decoder.
+struct PacketOffset {
+    int64_t pts;
+    int64_t dts;
+    int64_t offset;
+};
+
+// Packets whose offsets are kept per stream: more than a decoder holds back
+// (its frame threads and its reordering delay).
+enum { RECENT_PACKETS = 64 };
+
 struct InputStreamState {
     AVStream* stream;
     int unmapped;            // 1 until an output stream takes this stream
@@ -34,6 +46,10 @@ struct InputStreamState {
     AVChannelLayout converterSourceLayout;
     int converterSourceRate;
     int converterFormat;
+    // The last packets handed to the decoder, oldest overwritten first;
+    // packetsSent counts all of them.
+    PacketOffset recentPackets[RECENT_PACKETS];
+    uint64_t packetsSent;
 };
 
 struct OutputStreamState {

@@ -136,3 +136,34 @@ TEST(Rules, DiscontinuityProgressAndDurations)
     EXPECT_EQ(engine::SampleBytesDuration(320, 8000, 1), 20000);
     EXPECT_EQ(engine::SampleBytesDuration(320, 0, 1), 0);
 }
+
+// Each picture takes the input time offset its packet was read with, found by
+// the packet's pts (its dts when it has none) among the last packets sent to
+// the decoder; a packet no longer kept gives the offset of now.
+TEST(Rules, PictureTakesTheOffsetOfItsOwnPacket)
+{
+    engine::InputStreamState ist{};
+    auto send = [&](int64_t pts, int64_t dts, int64_t offset) {
+        ist.recentPackets[ist.packetsSent++ % engine::RECENT_PACKETS] = {pts, dts, offset};
+    };
+    send(0, -1, 0);
+    send(3, 0, 0);
+    send(AV_NOPTS_VALUE, 1, -7);
+    send(1, 2, -30000000); // after a jump that moved the offset
+    int64_t savedOffset = engine::inputTimeOffset;
+    engine::inputTimeOffset = -30000000;
+    struct Case {
+        int64_t stamp, offset;
+    } cases[] = {{3, 0}, {0, 0}, {1, -30000000}, {2, -30000000}, {99, -30000000}};
+    for (const Case& c : cases)
+        EXPECT_EQ(engine::PictureOffset(&ist, c.stamp), c.offset) << c.stamp;
+    // A picture whose packet had no pts is found by its dts.
+    ist.recentPackets[3].pts = AV_NOPTS_VALUE;
+    EXPECT_EQ(engine::PictureOffset(&ist, 1), -7);
+    // The oldest packets are forgotten once the table has gone round.
+    for (int i = 0; i < engine::RECENT_PACKETS; ++i)
+        send(1000 + i, 1000 + i, -5);
+    EXPECT_EQ(engine::PictureOffset(&ist, 3), -30000000);
+    EXPECT_EQ(engine::PictureOffset(&ist, 1000), -5);
+    engine::inputTimeOffset = savedOffset;
+}
