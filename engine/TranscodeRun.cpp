@@ -53,9 +53,11 @@ void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
     const AVCodecContext* enc = ost.encoder;
     AVRational streamBase = ost.stream->time_base;
     packet->stream_index = ost.outputIndex;
-    int64_t duration = packet->duration;
-    if (duration <= 0)
-        duration = enc->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : enc->frame_size;
+    // Each video packet lasts one output frame: the last picture is shown
+    // for its frame too, and a single picture makes a stream that plays.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+        packet->duration = 1;
+    int64_t duration = packet->duration > 0 ? packet->duration : enc->frame_size;
     av_packet_rescale_ts(packet, enc->time_base, streamBase);
     int64_t start = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     if (start != AV_NOPTS_VALUE) {

@@ -245,3 +245,43 @@ TEST(Conversion, ProgressOnlyWhenThePercentageChanges)
             ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
     }
 }
+
+namespace {
+
+// Converts with the dialog's defaults: MPEG-4, 176x144, 15 frames per second.
+JobOutcome ConvertWithDefaults(const std::string& input, const std::string& output)
+{
+    JobRequest r;
+    r.inputPath = ToWindowsPath(input);
+    r.outputPath = ToWindowsPath(output);
+    return RunJob(r);
+}
+
+} // namespace
+
+// Each video packet lasts one output frame: the stream ends after its last
+// picture, and a single picture gives a video that decodes.
+TEST(Conversion, EachPictureLastsOneOutputFrame)
+{
+    std::string dir = MakeScratchDir("engine_last_picture");
+    struct Case {
+        std::string name, args;
+        int pictures;
+    } cases[] = {
+        {"one.gif", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},
+        {"one.jpg", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},
+        {"171.avi", "-f lavfi -i testsrc=size=176x144:rate=15 -frames:v 171 -c:v mpeg4", 171},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string input = dir + "/" + c.name;
+        ASSERT_TRUE(MakeMedia(c.args, input));
+        std::string output = input + ".3gp";
+        EXPECT_EQ(ConvertWithDefaults(input, output).doneMessages, 1);
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.streams.size(), 1u);
+        EXPECT_NEAR(Number(p.streams[0], "duration"), c.pictures / 15.0, 0.001);
+        EXPECT_EQ(CountDecodedPictures(output), c.pictures);
+    }
+}

@@ -45,6 +45,14 @@ ProbeResult Probe(const std::string& linuxPath);
 // Count of packets of one stream ("v:0", "a:0"), or -1 when ffprobe fails.
 int CountPackets(const std::string& linuxPath, const std::string& streamSpec);
 
+// Count of pictures ffmpeg decodes from the first video stream, or -1 when
+// ffprobe fails.
+int CountDecodedPictures(const std::string& linuxPath);
+
+// Mean difference (0 to 255) between the gray pictures two videos show at a
+// time, both scaled to 176x144; -1 when either gives no picture there.
+double PictureDifference(const std::string& linuxPathA, const std::string& linuxPathB, double seconds);
+
 std::string ReadFileBytes(const std::string& linuxPath);
 void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
 
