@@ -20,6 +20,8 @@ int videoCodecChoice = 0;
 int audioCodecChoice = 0;
 
 int64_t inputTimeOffset = 0;
+int inputTimeStampsJump = 0;
+int64_t inputReachTime = AV_NOPTS_VALUE;
 int decoderThreadCount = 0;
 int encodeAudioOnThread = 1;
 const AVRational microsecondTimeBase = {1, 1000000};

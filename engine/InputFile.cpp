@@ -75,6 +75,7 @@ void OpenInputFile(const char* path)
 
     inputContext = context;
     inputTimeOffset = -startTime;
+    inputTimeStampsJump = (context->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
 }
 
 void CloseInputFile()

@@ -43,6 +43,16 @@ int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime)
     return llabs(delta) > 10000000 ? delta : 0;
 }
 
+int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t reachTime, bool timeStampsJump)
+{
+    int64_t delta = expectedNextTime != AV_NOPTS_VALUE ? DiscontinuityDelta(packetTime, expectedNextTime) : 0;
+    if (timeStampsJump || delta < 0)
+        return delta;
+    if (reachTime != AV_NOPTS_VALUE && DiscontinuityDelta(packetTime, reachTime) > 0)
+        return packetTime - reachTime;
+    return 0;
+}
+
 void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
 {
     // What the audio encoder threads made of the frames handed to them so
@@ -158,6 +168,15 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
 {
     const AVCodecContext* enc = ost.encoder;
     const AVCodecParameters* par = ist.stream->codecpar;
+    // Probing may not tell the picture format (the video starts beyond its
+    // window, or its first sequence header does): the scaler is then set up
+    // for the first decoded picture. A codec no decoder reads gives none.
+    if (par->format == AV_PIX_FMT_NONE || par->width <= 0 || par->height <= 0) {
+        if (!avcodec_find_decoder(par->codec_id))
+            ReportFatalError("Cannot get resampling context");
+        ost.scalerAwaitsPicture = 1;
+        return;
+    }
     ost.scalingNeeded = par->width != enc->width || par->height != enc->height || par->format != enc->pix_fmt;
     // A size the encoder cannot take is reported when the encoder opens.
     if (ost.scalingNeeded && enc->width > 0 && enc->height > 0) {
@@ -165,11 +184,8 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
             *outOfMemory = true;
             return;
         }
-        // A source whose format probing could not tell (an unknown codec)
-        // cannot be scaled; the scaler library would stop the process.
         AVPixelFormat source = static_cast<AVPixelFormat>(par->format);
-        if (source != AV_PIX_FMT_NONE && sws_isSupportedInput(source) && sws_isSupportedOutput(enc->pix_fmt) &&
-            par->width > 0 && par->height > 0)
+        if (sws_isSupportedInput(source) && sws_isSupportedOutput(enc->pix_fmt))
             ost.scaler = sws_getContext(par->width, par->height, source, enc->width, enc->height, enc->pix_fmt,
                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!ost.scaler)
@@ -349,22 +365,26 @@ void StartInputClocks(RunTables& t)
         else
             ist.expectedNextTime = av_rescale_q(ist.stream->start_time, ist.stream->time_base, microsecondTimeBase);
     }
+    inputReachTime = AV_NOPTS_VALUE;
 }
 
 // A jump in the packet's time stamps is closed up: the output goes on
-// across it.
+// across it. The packet's time then counts as reached.
 void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPacket* packet)
 {
-    if (packet->dts == AV_NOPTS_VALUE || ist.expectedNextTime == AV_NOPTS_VALUE)
+    if (packet->dts == AV_NOPTS_VALUE)
         return;
     int64_t time = av_rescale_q(packet->dts, ist.stream->time_base, microsecondTimeBase);
-    int64_t delta = DiscontinuityDelta(time, ist.expectedNextTime);
-    if (delta == 0)
-        return;
-    inputTimeOffset -= delta;
-    for (int i = 0; i < t.inputCount; ++i)
-        if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
-            t.inputs[i].expectedNextTime += delta;
+    int64_t reach = inputReachTime != AV_NOPTS_VALUE ? inputReachTime - inputTimeOffset : AV_NOPTS_VALUE;
+    int64_t delta = TimeStampJump(time, ist.expectedNextTime, reach, inputTimeStampsJump != 0);
+    if (delta != 0) {
+        inputTimeOffset -= delta;
+        for (int i = 0; i < t.inputCount; ++i)
+            if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
+                t.inputs[i].expectedNextTime += delta;
+    }
+    if (inputReachTime == AV_NOPTS_VALUE || time + inputTimeOffset > inputReachTime)
+        inputReachTime = time + inputTimeOffset;
 }
 
 // Reads the input to its end: every packet of a mapped stream goes to the
@@ -395,6 +415,10 @@ void FinishOutput(RunTables& t)
     // An encoder whose stream was not drained (its decoder failed at the
     // end) still has its frames written.
     WriteAllEncodedAudio();
+    // A video that gave no picture at all could never be scaled.
+    for (int o = 0; o < t.outputCount; ++o)
+        if (t.outputs[o].scalerAwaitsPicture)
+            ReportFatalError("Cannot get resampling context");
     // The pictures a threaded decoder still held came out in the flush.
     if (t.progressSent)
         SendProgress(t);

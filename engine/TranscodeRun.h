@@ -71,6 +71,9 @@ struct OutputStreamState {
     int scalerSourceWidth;
     int scalerSourceHeight;
     int scalerSourceFormat;
+    // 1 while no picture has come for a video whose picture format probing
+    // could not tell: its scaler is set up for the first decoded picture.
+    int scalerAwaitsPicture;
     AVFrame* encodePicture;   // the frame handed to the encoder
     AVPacket* packet;         // receives encoded packets
     // Audio: rate and channel conversion, and the queue of whole frames.
@@ -98,6 +101,15 @@ int ProgressPercent(int64_t positionSeconds, double totalSeconds);
 
 // The time jump that counts as a discontinuity (0 when there is none).
 int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime);
+
+// The jump in time stamps that a packet makes and that the run closes up
+// (microseconds, 0 for none), all times on the input's clock: more than 10 s
+// either way from where its stream was expected when the input's time stamps
+// may jump; in other inputs more than 10 s back from it, or more than 10 s
+// ahead of everything read so far (reachTime, AV_NOPTS_VALUE before the
+// first packet), which leaves out that dead time only. There, a stream that
+// starts late or pauses while another goes on makes no jump.
+int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t reachTime, bool timeStampsJump);
 
 // Writes an encoded packet of an output stream and records its end; a write
 // that fails ends the process with its message.

@@ -27,14 +27,22 @@ int64_t RepeatCount(double syncDelta)
 int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime)
 {
     AVRational frame = ost.encoder->time_base;
-    // A picture more than the discontinuity limit away from the next output
-    // position comes after a jump in the time stamps (a stream that starts
-    // hours after the other): the output goes on across the jump, as it
-    // does for a jump within one stream, instead of filling or dropping it.
-    // The correction stays with the stream, so later pictures, and those a
-    // decoder still holds from before the jump, follow on from it.
+    // A picture more than the discontinuity limit behind the next output
+    // position, or ahead of it in an input whose time stamps may jump, comes
+    // after a jump in the time stamps (a stream that starts hours after the
+    // other): the output goes on across the jump, as it does for a jump
+    // within one stream, instead of dropping or filling it. In other inputs
+    // a picture ahead is placed where the input clock puts it and the gap is
+    // filled, as far as the input has reached; only dead time beyond that is
+    // closed up. The correction stays with the stream, so later pictures,
+    // and those a decoder still holds from before the jump, follow on.
     syncTime -= ost.syncCorrection;
-    int64_t jump = DiscontinuityDelta(syncTime, av_rescale_q(ost.outputPosition, frame, microsecondTimeBase));
+    int64_t next = av_rescale_q(ost.outputPosition, frame, microsecondTimeBase);
+    int64_t jump = DiscontinuityDelta(syncTime, next);
+    if (jump > 0 && !inputTimeStampsJump && inputReachTime != AV_NOPTS_VALUE) {
+        int64_t reach = std::max(next, inputReachTime - ost.syncCorrection);
+        jump = DiscontinuityDelta(syncTime, reach) > 0 ? syncTime - reach : 0;
+    }
     ost.syncCorrection += jump;
     syncTime -= jump;
     return RepeatCount(SyncDelta(syncTime, frame, ost.outputPosition));
@@ -84,6 +92,7 @@ static bool PrepareScaler(OutputStreamState& ost, const AVFrame* picture)
 void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame* picture)
 {
     AVCodecContext* enc = ost->encoder;
+    ost->scalerAwaitsPicture = 0;
     int64_t syncTime = ost->clockSource->pictureSyncTime;
     int64_t count = FramesForPicture(*ost, syncTime);
     if (count == 0)

@@ -103,6 +103,13 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
     std::string unknownAudio = ReadFileBytes(dir + "/mono8k.wav");
     unknownAudio.replace(unknownAudio.find("fmt ") + 8, 2, "\x77\x77");
     WriteFileBytes(dir + "/unknown_audio.wav", unknownAudio);
+    // A transport stream cut after its only sequence header: its video
+    // gives no picture at all.
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 6 "
+                          "-c:v mpeg2video -g 1000 -bf 0 -c:a mp2 -f mpegts",
+                          dir + "/whole.ts"));
+    std::string stream = ReadFileBytes(dir + "/whole.ts");
+    WriteFileBytes(dir + "/no_picture.ts", stream.substr(stream.size() / 6 / 188 * 188));
     struct Case {
         std::string name;
         std::vector<std::string> job;
@@ -117,6 +124,8 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
          "Error while opening codec for output stream - maybe incorrect parameters such as bit_rate, rate, width or "
          "height"},
         {"unknownvideo", Job(ToWindowsPath(dir + "/unknown_video.avi"), ToWindowsPath(dir + "/e.3gp")),
+         "Cannot get resampling context"},
+        {"nopicture", Job(ToWindowsPath(dir + "/no_picture.ts"), ToWindowsPath(dir + "/g.3gp")),
          "Cannot get resampling context"},
         {"unknownaudio", Job(ToWindowsPath(dir + "/unknown_audio.wav"), ToWindowsPath(dir + "/f.3gp")),
          "Unsupported codec for input stream"},
