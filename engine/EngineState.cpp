@@ -7,6 +7,7 @@ namespace engine {
 
 int sourcePixelFormat = -1;
 float sourceDisplayAspect = 0.0f;
+int sourceQuarterTurns = 0;
 
 int targetFrameRateNum = 25;
 int targetFrameRateDen = 1;

@@ -15,7 +15,8 @@ namespace engine {
 
 // Source properties found by the last input opening that had video.
 extern int sourcePixelFormat;       // AVPixelFormat, -1 for none
-extern float sourceDisplayAspect;   // 0 when unknown
+extern float sourceDisplayAspect;   // 0 when unknown; of the pictures as turned
+extern int sourceQuarterTurns;      // clockwise quarter turns that show them upright
 
 // Output settings taken from the job's settings record.
 extern int targetFrameRateNum;

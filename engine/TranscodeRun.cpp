@@ -6,6 +6,7 @@
 #include "FatalError.h"
 #include "OutputFile.h"
 #include "PacketDecoding.h"
+#include "PictureTurn.h"
 #include "VideoOutput.h"
 
 #include <cstdio>
@@ -112,6 +113,7 @@ void Release(RunTables& t)
         OutputStreamState& ost = t.outputs[i];
         av_fifo_freep2(&ost.sampleFifo);
         av_frame_free(&ost.scaledPicture);
+        av_frame_free(&ost.turnedPicture);
         sws_freeContext(ost.scaler);
         swr_free(&ost.resampler);
         av_frame_free(&ost.encodePicture);
@@ -168,6 +170,7 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
 {
     const AVCodecContext* enc = ost.encoder;
     const AVCodecParameters* par = ist.stream->codecpar;
+    ost.quarterTurns = CanTurn(enc->pix_fmt) ? sourceQuarterTurns : 0;
     // Probing may not tell the picture format (the video starts beyond its
     // window, or its first sequence header does): the scaler is then set up
     // for the first decoded picture. A codec no decoder reads gives none.
@@ -177,6 +180,10 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
         ost.scalerAwaitsPicture = 1;
         return;
     }
+    // Turned pictures too get their scaler with the first one: it scales
+    // either the picture as decoded or the picture turned.
+    if (ost.quarterTurns != 0)
+        return;
     ost.scalingNeeded = par->width != enc->width || par->height != enc->height || par->format != enc->pix_fmt;
     // A size the encoder cannot take is reported when the encoder opens.
     if (ost.scalingNeeded && enc->width > 0 && enc->height > 0) {
@@ -193,6 +200,8 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
         ost.scalerSourceWidth = par->width;
         ost.scalerSourceHeight = par->height;
         ost.scalerSourceFormat = par->format;
+        ost.scalerTargetWidth = enc->width;
+        ost.scalerTargetHeight = enc->height;
     }
 }
 

@@ -353,3 +353,40 @@ TEST(Conversion, LateAndPausingVideoStaysWithTheSound)
         }
     }
 }
+
+// A phone's video whose display matrix turns its pictures comes out upright,
+// as the ffmpeg command shows it, with the display aspect of the turned
+// picture; other angles than quarter turns are kept as stored. The small
+// source is turned before it is scaled, the large one after.
+TEST(Conversion, TurnedVideoComesOutUpright)
+{
+    std::string dir = MakeScratchDir("engine_turned");
+    struct Case {
+        std::string size;
+        double degrees;
+        std::string displayAspect;
+        bool upright; // ffmpeg turns it too
+    } cases[] = {
+        {"480x270", -90, "9:16", true}, {"320x240", 180, "4:3", true}, {"320x240", 90, "3:4", true},
+        {"144x176", -90, "11:9", true}, {"320x240", -45, "4:3", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string input = dir + "/turned" + std::to_string(n++) + ".mp4";
+        SCOPED_TRACE(input + " " + c.size + " turned " + std::to_string(c.degrees));
+        ASSERT_TRUE(MakeTurnedVideo(input, c.size, c.degrees));
+        std::string output = input + ".3gp";
+        EXPECT_EQ(ConvertWithDefaults(input, output).doneMessages, 1);
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.streams.size(), 2u);
+        EXPECT_EQ(Text(p.streams[0], "display_aspect_ratio"), c.displayAspect);
+        std::string byFfmpeg = input + ".ffmpeg.3gp";
+        ASSERT_TRUE(MakeMedia(std::string(c.upright ? "" : "-noautorotate ") + "-i " + ShellQuote(input) + " " +
+                                  kFfmpegReferenceArgs,
+                              byFfmpeg));
+        double difference = PictureDifference(output, byFfmpeg, 1);
+        EXPECT_GE(difference, 0);
+        EXPECT_LT(difference, 3);
+    }
+}

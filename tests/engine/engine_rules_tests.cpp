@@ -6,11 +6,16 @@
 #include "EngineState.h"
 #include "FatalError.h"
 #include "PacketDecoding.h"
+#include "PictureTurn.h"
 #include "TranscodeRun.h"
 #include "VideoOutput.h"
 #include "engine_test_inputs.h"
 
 #include <cstring>
+
+extern "C" {
+#include <libavutil/display.h>
+}
 
 using namespace enginetest;
 
@@ -211,4 +216,28 @@ TEST(Rules, PictureTakesTheOffsetOfItsOwnPacket)
     EXPECT_EQ(engine::PictureOffset(&ist, 3), -30000000);
     EXPECT_EQ(engine::PictureOffset(&ist, 1000), -5);
     engine::inputTimeOffset = savedOffset;
+}
+
+// Quarter turns as the display matrix states them, clockwise; other angles
+// leave the pictures as stored. Only planar 8-bit formats subsampled alike
+// both ways are turned.
+TEST(Rules, QuarterTurnsOfTheDisplayMatrix)
+{
+    struct Case {
+        double clockwise;
+        int turns;
+    } cases[] = {{0, 0}, {90, 1}, {-90, 3}, {180, 2}, {-180, 2}, {270, 3}, {89.5, 1}, {45, 0}, {88, 0}};
+    for (const Case& c : cases) {
+        int32_t matrix[9];
+        av_display_rotation_set(matrix, c.clockwise);
+        EXPECT_EQ(engine::QuarterTurnsOf(matrix), c.turns) << c.clockwise;
+    }
+    int32_t degenerate[9] = {};
+    EXPECT_EQ(engine::QuarterTurnsOf(degenerate), 0);
+    EXPECT_TRUE(engine::CanTurn(AV_PIX_FMT_YUV420P));
+    EXPECT_TRUE(engine::CanTurn(AV_PIX_FMT_YUVJ444P));
+    EXPECT_FALSE(engine::CanTurn(AV_PIX_FMT_YUV422P));
+    EXPECT_FALSE(engine::CanTurn(AV_PIX_FMT_NV12));
+    EXPECT_FALSE(engine::CanTurn(AV_PIX_FMT_RGB24));
+    EXPECT_FALSE(engine::CanTurn(AV_PIX_FMT_YUV420P10LE));
 }

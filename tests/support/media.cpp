@@ -145,7 +145,7 @@ int CountDecodedPictures(const std::string& linuxPath)
 // The gray picture a video shows at a time, 176x144, one byte a pixel.
 static std::string GrayPicture(const std::string& linuxPath, double seconds)
 {
-    CommandResult r = RunCommand("ffmpeg -nostdin -v quiet -ss " + std::to_string(seconds) + " -i " +
+    CommandResult r = RunCommand("ffmpeg -nostdin -v quiet -noautorotate -ss " + std::to_string(seconds) + " -i " +
                                  ShellQuote(linuxPath) + " -frames:v 1 -s 176x144 -pix_fmt gray -f rawvideo -");
     return r.exitCode == 0 ? r.output : std::string();
 }

@@ -49,8 +49,9 @@ int CountPackets(const std::string& linuxPath, const std::string& streamSpec);
 // ffprobe fails.
 int CountDecodedPictures(const std::string& linuxPath);
 
-// Mean difference (0 to 255) between the gray pictures two videos show at a
-// time, both scaled to 176x144; -1 when either gives no picture there.
+// Mean difference (0 to 255) between the gray pictures two videos hold at a
+// time (as stored, whatever their display matrix), both scaled to 176x144;
+// -1 when either gives no picture there.
 double PictureDifference(const std::string& linuxPathA, const std::string& linuxPathB, double seconds);
 
 std::string ReadFileBytes(const std::string& linuxPath);
