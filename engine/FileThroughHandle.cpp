@@ -5,7 +5,9 @@
 #include <vector>
 
 extern "C" {
+#include <libavformat/avio.h>
 #include <libavutil/error.h>
+#include <libavutil/mem.h>
 }
 
 namespace engine {

@@ -6,6 +6,9 @@
 #include "PictureTurn.h"
 
 extern "C" {
+#include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/pixdesc.h>
 }
 

@@ -7,6 +7,14 @@
 #include <algorithm>
 #include <cmath>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/error.h>
+#include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
+#include <libswscale/swscale.h>
+}
+
 namespace engine {
 
 double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPosition)
