@@ -71,12 +71,12 @@ struct OutputStreamState {
     int scalerSourceWidth;
     int scalerSourceHeight;
     int scalerSourceFormat;
+    int scalerTargetWidth;    // the size it scales to: the encoder's, or
+    int scalerTargetHeight;   // that turned, for pictures turned after it
     // Video: clockwise quarter turns that show the pictures upright, and
     // the turned picture.
     int quarterTurns;
     AVFrame* turnedPicture;
-    int scalerTargetWidth;
-    int scalerTargetHeight;
     // 1 while no picture has come for a video whose picture format probing
     // could not tell: its scaler is set up for the first decoded picture.
     int scalerAwaitsPicture;
