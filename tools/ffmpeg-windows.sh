@@ -25,8 +25,9 @@ amr_options_tail=(--host="$host" --enable-static --disable-shared)
 zlib_options_tail=(--static)
 dav1d_options_tail=(--cross-file=mingw-cross.txt --default-library=static --buildtype=release
   --libdir=lib -Denable_tools=false -Denable_tests=false)
-# Shared DLLs with every demuxer, decoder and protocol FFmpeg has on its own;
-# the only encoders are those the converter uses, the only muxer 3GP (tgp).
+# Shared DLLs with every demuxer, decoder and protocol FFmpeg has on its own,
+# those that need zlib, and dav1d's AV1 decoder; the only encoders are those
+# the converter uses, the only muxer 3GP (tgp).
 ffmpeg_options_tail=(
   --arch=x86_64 --target-os=mingw32 --cross-prefix="$host-"
   --enable-shared --disable-static
