@@ -85,7 +85,8 @@ bool StartThroughDesktopShell(LPCSTR programPath)
     VariantInit(&show);
     V_VT(&show) = VT_I4;
     V_I4(&show) = SW_SHOWNORMAL;
-    // The method's name is a macro of shellapi.h here, as in its declaration.
+    // ShellExecute is also a macro of shellapi.h (ShellExecuteA here): it
+    // renames the method alike in its declaration and in this call.
     HRESULT hr = shell->ShellExecute(file, none, none, none, show);
     SysFreeString(file);
     return SUCCEEDED(hr);
