@@ -11,15 +11,10 @@ include(${CMAKE_SOURCE_DIR}/cmake/SetupPackage.cmake)
 # named by its soname, and Debian's copyright file of those libraries.
 set(SETUP_CONVERTER ${VELMORA_APP_DIR}/Velmora.exe)
 set(SETUP_PACKAGE_LIBS)
-set(SETUP_PACKAGE_LICENSES)
 if(WIN32)
-  foreach(dll ${FFMPEG_DLLS})
-    get_filename_component(name ${dll} NAME)
-    list(APPEND SETUP_PACKAGE_LIBS ${name}=${dll})
-  endforeach()
-  foreach(license ${FFMPEG_LICENSES})
-    get_filename_component(name ${license} NAME)
-    list(APPEND SETUP_PACKAGE_LICENSES ${name}=${license})
+  foreach(file ${FFMPEG_DLLS} ${FFMPEG_LICENSES})
+    get_filename_component(name ${file} NAME)
+    list(APPEND SETUP_PACKAGE_LIBS ${name}=${file})
   endforeach()
 else()
   list(APPEND SETUP_PACKAGE_LIBS --needed-by ${SETUP_CONVERTER})
@@ -46,7 +41,7 @@ else()
   if(failed OR NOT EXISTS ${copyright})
     message(FATAL_ERROR "No Debian copyright file found for ${library}")
   endif()
-  list(APPEND SETUP_PACKAGE_LICENSES ffmpeg-copyright.txt=${copyright})
+  list(APPEND SETUP_PACKAGE_LIBS ffmpeg-copyright.txt=${copyright})
 endif()
 
 # The converter as it is laid out in the build output, beside its files.
@@ -59,7 +54,6 @@ velmora_package(${SETUP_PACKAGE}
           Velmora.exe=${SETUP_CONVERTER}
           app.dat=${VELMORA_APP_DIR}/app.dat
           ${SETUP_PACKAGE_LIBS}
-          ${SETUP_PACKAGE_LICENSES}
   DEPENDS velmora $<TARGET_FILE:velmora>
           velmora_data ${VELMORA_APP_DIR}/velmora.chm ${VELMORA_APP_DIR}/app.dat)
 windows_resources(setup package.rc DEPENDS ${SETUP_PACKAGE})
