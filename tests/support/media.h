@@ -45,6 +45,12 @@ ProbeResult Probe(const std::string& linuxPath);
 // Count of packets of one stream ("v:0", "a:0"), or -1 when ffprobe fails.
 int CountPackets(const std::string& linuxPath, const std::string& streamSpec);
 
+// How closely a file's pictures show those of a reference: the luma PSNR in dB
+// (1000 for equal pictures) of each picture against the reference's picture
+// of that time, scaled to the file's size, averaged over the file; -1 when
+// ffmpeg cannot compare them. A picture of another scene gives about 10 dB.
+double PictureSimilarity(const std::string& linuxPath, const std::string& reference, int width, int height);
+
 std::string ReadFileBytes(const std::string& linuxPath);
 void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
 
