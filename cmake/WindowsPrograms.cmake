@@ -97,3 +97,17 @@ function(winelib_test name target)
     endif()
   endwhile()
 endfunction()
+
+# windows_manifest(<target> <execution level>)
+# Embeds an application manifest in the program (resource type RT_MANIFEST,
+# id 1, which Windows reads when it starts the process): the rights the
+# program asks for (asInvoker, requireAdministrator) and the Windows versions
+# it was made for.
+function(windows_manifest target level)
+  set(MANIFEST_EXECUTION_LEVEL ${level})
+  set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
+  configure_file(${CMAKE_SOURCE_DIR}/cmake/application.manifest.in ${manifest} @ONLY)
+  set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
+  file(CONFIGURE OUTPUT ${rc} CONTENT "1 24 \"${target}.manifest\"\n")
+  windows_resources(${target} ${rc} DEPENDS ${manifest})
+endfunction()

@@ -2,6 +2,7 @@
 // temporary file and is unpacked into the destination folder, then the program
 // group with its shortcut and the uninstall entry are written, success is
 // reported and the converter may be started. The wizard closes afterwards.
+#include "DesktopLaunch.h"
 #include "FinishPage.h"
 #include "InstallationRun.h"
 #include "ServerSetupPage.h"
@@ -11,7 +12,6 @@
 #include <objbase.h>
 #include <shlobj.h>
 #include <shlwapi.h>
-#include <shellapi.h>
 #include <string.h>
 
 namespace {
@@ -152,7 +152,7 @@ BOOL CFinishPage::OnWizardFinish()
         AfxMessageBox(IDS_SETUP_FINISHED, MB_OK);
         LRESULT state = ::SendMessageA(m_launchCheck.GetSafeHwnd(), BM_GETSTATE, 0, 0);
         if (state & 0x3)
-            ShellExecuteA(NULL, NULL, converterPath, NULL, NULL, SW_SHOWNORMAL);
+            StartAsDesktopUser(converterPath);
     }
     return CPropertyPage::OnWizardFinish();
 }

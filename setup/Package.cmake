@@ -3,15 +3,18 @@
 # target exists.
 include(${CMAKE_SOURCE_DIR}/cmake/SetupPackage.cmake)
 
-# FFmpeg's libraries in install order. The PE flavour packs its DLLs as they
-# lie beside the converter; the Winelib flavour packs the shared libraries as
-# the build found them, those the converter loads, each named by its soname.
+# FFmpeg's libraries in install order, then their licence texts. The PE
+# flavour packs its DLLs as they lie beside the converter, and the licence
+# texts of FFmpeg and of the libraries linked into its DLLs, taken from their
+# source packages by tools/ffmpeg-windows.sh. The Winelib flavour packs the
+# shared libraries as the build found them, those the converter loads, each
+# named by its soname, and Debian's copyright file of those libraries.
 set(SETUP_CONVERTER ${VELMORA_APP_DIR}/Velmora.exe)
 set(SETUP_PACKAGE_LIBS)
 if(WIN32)
-  foreach(dll ${FFMPEG_DLLS})
-    get_filename_component(name ${dll} NAME)
-    list(APPEND SETUP_PACKAGE_LIBS ${name}=${dll})
+  foreach(file ${FFMPEG_DLLS} ${FFMPEG_LICENSES})
+    get_filename_component(name ${file} NAME)
+    list(APPEND SETUP_PACKAGE_LIBS ${name}=${file})
   endforeach()
 else()
   list(APPEND SETUP_PACKAGE_LIBS --needed-by ${SETUP_CONVERTER})
@@ -27,6 +30,18 @@ else()
     endif()
     list(APPEND SETUP_PACKAGE_LIBS --lib ${found})
   endforeach()
+  # The five libraries come from Debian's ffmpeg source package, whose
+  # copyright file each of their binary packages carries: the last one found
+  # names it.
+  get_filename_component(library ${found} REALPATH)
+  execute_process(COMMAND dpkg-query -S ${library}
+    OUTPUT_VARIABLE owner RESULT_VARIABLE failed OUTPUT_STRIP_TRAILING_WHITESPACE)
+  string(REGEX REPLACE ":.*" "" owner "${owner}")
+  set(copyright /usr/share/doc/${owner}/copyright)
+  if(failed OR NOT EXISTS ${copyright})
+    message(FATAL_ERROR "No Debian copyright file found for ${library}")
+  endif()
+  list(APPEND SETUP_PACKAGE_LIBS ffmpeg-copyright.txt=${copyright})
 endif()
 
 # The converter as it is laid out in the build output, beside its files.

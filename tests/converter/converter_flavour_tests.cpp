@@ -1,6 +1,7 @@
 // The PE converter (mingw-w64, FFmpeg DLLs) against the Winelib converter
 // (Debian's FFmpeg): the same input and settings, given through each one's
-// dialog, give the same streams, frame counts and durations.
+// dialog, give the same streams, frame counts, durations and pictures, also
+// for inputs whose decoders come from outside libraries (dav1d, zlib).
 #include "gtest_win.h"
 
 #include <cmath>
@@ -57,6 +58,9 @@ TEST_F(ConverterFlavours, PeConverterWritesWhatTheWinelibConverterWrites)
         {"clip.avi", 0, 3, 176, 144, 15},
         {"other.mov", 1, 0, 352, 288, 8},
         {"clip.avi", 0, 2, 320, 240, 12},
+        {"av1.webm", 0, 3, 176, 144, 15},
+        {"png.mov", 1, 3, 176, 144, 15},
+        {"flashsv.flv", 0, 1, 320, 240, 10},
     };
     int n = 0;
     for (const Settings& s : cases) {
@@ -83,5 +87,8 @@ TEST_F(ConverterFlavours, PeConverterWritesWhatTheWinelibConverterWrites)
         }
         Expect3gp(windows, s.codec ? "h263" : "mpeg4", s.width, s.height,
                   std::to_string((int)s.fps) + "/1");
+        // The source's pictures, as the Winelib converter shows them.
+        EXPECT_GT(PictureSimilarity(winelib, MediaFile(s.input), s.width, s.height), 25) << name;
+        EXPECT_GT(PictureSimilarity(windows, winelib, s.width, s.height), 40) << name;
     }
 }

@@ -90,6 +90,13 @@ inline std::string MediaFile(const std::string& name)
         {"long.webm", "-f lavfi -i testsrc=size=640x360:rate=25:duration=24 "
                       "-f lavfi -i sine=frequency=440:sample_rate=48000:duration=24 "
                       "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis"},
+        // Formats whose decoders need dav1d (AV1) and zlib (PNG, Flash screen video).
+        {"av1.webm", "-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine -t 3 "
+                     "-c:v libaom-av1 -cpu-used 8 -b:v 200k -c:a libopus"},
+        {"png.mov", "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                    "-f lavfi -i sine=sample_rate=44100:duration=3 -c:v png -c:a pcm_s16le"},
+        {"flashsv.flv", "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                        "-f lavfi -i sine=sample_rate=44100:duration=3 -c:v flashsv -c:a adpcm_swf"},
     };
     static const std::string dir = MakeScratchDir(
         std::string("converter-media-") + ::testing::UnitTest::GetInstance()->current_test_suite()->name());

@@ -296,30 +296,38 @@ protected:
     std::vector<PackageMember> package;
 };
 
-// The package holds the converter, its files and the FFmpeg libraries it loads,
-// in install order, each as the build made it: the PE converter with the five
-// DLLs that lie beside it, the Winelib module with the system's shared
-// libraries that it loads.
+// The package holds the converter, its files, the FFmpeg libraries it loads
+// and their licence texts, in install order, each as the build made it: the PE
+// converter with the five DLLs and the licence texts that lie beside it, the
+// Winelib module with the system's shared libraries that it loads and Debian's
+// copyright file of those.
 TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
 {
     std::vector<std::string> names;
     for (const PackageMember& m : package)
         names.push_back(m.name);
-    ASSERT_GE(names.size(), 6u);
+    ASSERT_GE(names.size(), 7u);
     EXPECT_EQ((std::vector<std::string>{"velmora.chm", "Velmora.exe", "app.dat"}),
               std::vector<std::string>(names.begin(), names.begin() + 3));
     const bool pe = package[1].data.compare(0, 2, "MZ") == 0;
     std::vector<std::string> ffmpeg = {"libavcodec.so.", "libavformat.so.", "libavutil.so.", "libswscale.so.",
                                        "libswresample.so."};
+    std::vector<std::string> licenses = {"ffmpeg-copyright.txt"};
     std::string libs = RunCommand("gcc -print-multiarch").output;
     libs = "/usr/lib/" + libs.substr(0, libs.find('\n')) + "/";
     if (pe) {
         ffmpeg = {"avcodec-59.dll", "avformat-59.dll", "avutil-57.dll", "swscale-6.dll", "swresample-4.dll"};
+        licenses = {"dav1d-COPYING.txt",        "ffmpeg-COPYING.GPLv3.txt", "ffmpeg-COPYING.LGPLv3.txt",
+                    "opencore-amr-LICENSE.txt", "opencore-amr-NOTICE.txt",  "zlib-LICENSE.txt"};
         libs = AppDir() + "/";
-        EXPECT_EQ(ffmpeg, std::vector<std::string>(names.begin() + 3, names.end()));
     }
+    ASSERT_GT(names.size(), 3 + licenses.size());
+    const size_t firstLicense = names.size() - licenses.size();
+    EXPECT_EQ(licenses, std::vector<std::string>(names.begin() + firstLicense, names.end()));
+    if (pe)
+        EXPECT_EQ(ffmpeg, std::vector<std::string>(names.begin() + 3, names.begin() + firstLicense));
     size_t next = 0;
-    for (size_t i = 3; i < names.size(); ++i) {
+    for (size_t i = 3; i < firstLicense; ++i) {
         while (next < ffmpeg.size() && names[i].rfind(ffmpeg[next], 0) != 0)
             ++next;
         EXPECT_LT(next, ffmpeg.size()) << names[i] << " out of order";
@@ -329,8 +337,16 @@ TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
 
     for (int i = 0; i < 3; ++i)
         EXPECT_TRUE(package[i].data == ReadFileBytes(AppDir() + "/" + package[i].name)) << package[i].name;
-    for (size_t i = 3; i < package.size(); ++i)
-        EXPECT_TRUE(package[i].data == ReadFileBytes(libs + package[i].name)) << package[i].name;
+    // The Winelib package's copyright file is that of the Debian package which
+    // holds the libraries.
+    std::string owner = RunCommand("dpkg-query -S \"$(readlink -f " + ShellQuote(libs + package[3].name) +
+                                   ")\" | cut -d: -f1")
+                            .output;
+    std::string copyright = "/usr/share/doc/" + owner.substr(0, owner.find('\n')) + "/copyright";
+    for (size_t i = 3; i < package.size(); ++i) {
+        std::string source = (pe || i < firstLicense) ? libs + package[i].name : copyright;
+        EXPECT_TRUE(package[i].data == ReadFileBytes(source)) << package[i].name << " from " << source;
+    }
 }
 
 TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
@@ -366,8 +382,10 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
                            .output;
     EXPECT_FALSE(maps.empty()) << package[3].name;
 
-    // And converts a generated file into a 3GP file with each codec, the last
-    // time in a folder and under names with accented letters.
+    // And converts generated files into 3GP files that show their pictures:
+    // with each codec, from formats whose decoders need dav1d (AV1) and zlib
+    // (PNG, Flash screen video), and the last time in a folder and under names
+    // with accented letters.
     std::string work = MakeScratchDir("setup-install-convert");
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi -i "
                           "sine=frequency=440:sample_rate=44100:duration=2 -c:v mpeg4 -c:a pcm_s16le",
@@ -382,6 +400,9 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
     } conversions[] = {
         {0, "mpeg4", work + "/clip.avi", work + "/clip.3gp"},
         {1, "h263", work + "/clip.avi", work + "/clip-h263.3gp"},
+        {0, "mpeg4", velmoratest::MediaFile("av1.webm"), work + "/av1.3gp"},
+        {0, "mpeg4", velmoratest::MediaFile("png.mov"), work + "/png.3gp"},
+        {1, "h263", velmoratest::MediaFile("flashsv.flv"), work + "/flashsv.3gp"},
         {1, "h263", accented + "/clip à écouter.avi", accented + "/résultat ü.3gp"},
     };
     for (const auto& c : conversions) {
@@ -409,6 +430,7 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
         ASSERT_TRUE(done != nullptr) << c.output;
         GuiProcess::Answer(done, IDOK);
         Expect3gp(c.output, c.codecName, 176, 144, "15/1");
+        EXPECT_GT(PictureSimilarity(c.output, c.input, 176, 144), 25) << c.input;
     }
     EndProcessOfWindow(window);
 }

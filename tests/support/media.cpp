@@ -162,6 +162,19 @@ double PictureDifference(const std::string& linuxPathA, const std::string& linux
     return sum / a.size();
 }
 
+double PictureSimilarity(const std::string& linuxPath, const std::string& reference, int width, int height)
+{
+    std::string scale = "scale=" + std::to_string(width) + ":" + std::to_string(height);
+    CommandResult r = RunCommand("ffmpeg -nostdin -v info -i " + ShellQuote(linuxPath) + " -i " +
+                                 ShellQuote(reference) + " -lavfi '[1:v]" + scale +
+                                 "[ref];[0:v][ref]psnr' -f null - 2>&1 | grep -o 'PSNR y:[0-9.a-z]*'");
+    size_t at = r.output.find("y:");
+    if (r.exitCode != 0 || at == std::string::npos)
+        return -1;
+    std::string value = r.output.substr(at + 2);
+    return value.rfind("inf", 0) == 0 ? 1000 : atof(value.c_str());
+}
+
 std::string ReadFileBytes(const std::string& linuxPath)
 {
     std::ifstream in(linuxPath, std::ios::binary);

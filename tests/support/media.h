@@ -54,6 +54,12 @@ int CountDecodedPictures(const std::string& linuxPath);
 // -1 when either gives no picture there.
 double PictureDifference(const std::string& linuxPathA, const std::string& linuxPathB, double seconds);
 
+// How closely a file's pictures show those of a reference: the luma PSNR in dB
+// (1000 for equal pictures) of each picture against the reference's picture
+// of that time, scaled to the file's size, averaged over the file; -1 when
+// ffmpeg cannot compare them. A picture of another scene gives about 10 dB.
+double PictureSimilarity(const std::string& linuxPath, const std::string& reference, int width, int height);
+
 std::string ReadFileBytes(const std::string& linuxPath);
 void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
 
