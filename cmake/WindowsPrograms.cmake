@@ -71,13 +71,14 @@ function(windows_deploy target folder winname)
 endfunction()
 
 # winelib_test(<name> <target> [WINDOWS] [RESOURCE_LOCK lock] [TIMEOUT s]
-#              [ENVIRONMENT VAR=value...] [ARGS ...])
+#              [ENVIRONMENT VAR=value...] [ARGS ...] [WINDOWS_ARGS ...])
 # Registers a test that runs the program's module with wine64 in the build's
 # prefix, against the programs of this build (VELMORA_APP_DIR, VELMORA_BUILD_DIR).
 # WINDOWS registers it a second time as <name>_windows, against the PE programs
-# of VELMORA_WINDOWS_BUILD, when that is given.
+# of VELMORA_WINDOWS_BUILD, when that is given; WINDOWS_ARGS are added to that
+# run's ARGS.
 function(winelib_test name target)
-  cmake_parse_arguments(ARG "WINDOWS" "TIMEOUT" "RESOURCE_LOCK;ENVIRONMENT;ARGS" ${ARGN})
+  cmake_parse_arguments(ARG "WINDOWS" "TIMEOUT" "RESOURCE_LOCK;ENVIRONMENT;ARGS;WINDOWS_ARGS" ${ARGN})
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 600)
   endif()
@@ -87,7 +88,11 @@ function(winelib_test name target)
   endif()
   while(builds)
     list(POP_FRONT builds test build)
-    add_test(NAME ${test} COMMAND ${WINE64} $<TARGET_FILE:${target}>.so ${ARG_ARGS})
+    set(args ${ARG_ARGS})
+    if(test STREQUAL "${name}_windows")
+      list(APPEND args ${ARG_WINDOWS_ARGS})
+    endif()
+    add_test(NAME ${test} COMMAND ${WINE64} $<TARGET_FILE:${target}>.so ${args})
     set(environment WINEPREFIX=${VELMORA_WINEPREFIX} WINEDEBUG=-all VELMORA_APP_DIR=${build}/Velmora
       VELMORA_BUILD_DIR=${build} VELMORA_SOURCE_DIR=${CMAKE_SOURCE_DIR} ${ARG_ENVIRONMENT})
     set_tests_properties(${test} PROPERTIES

@@ -16,7 +16,9 @@
 
 namespace {
 
-const char PACKAGE_FILE_NAME[] = "install.pkg";
+// Prefix of the temporary package file's name, which GetTempFileName makes
+// unique in the temporary folder.
+const char PACKAGE_FILE_PREFIX[] = "vel";
 const char MAKER_FOLDER[] = "Quillfen";
 const char UNINSTALLER_FILE_NAME[] = "uninst.exe";
 const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -103,26 +105,34 @@ BOOL CFinishPage::OnWizardFinish()
         return FALSE;
     }
 
+    // The package goes to a file of its own in the temporary folder, which
+    // GetTempFileName creates under a name no other file there has (so a
+    // user's file is never overwritten, and two setups do not share one);
+    // it is deleted on every way out of the run.
     char tempFolder[256];
+    char packagePath[MAX_PATH];
     DWORD tempLength = GetTempPathA(sizeof tempFolder, tempFolder);
-    bool written = false;
-    CString packagePath;
-    if (tempLength > 0 && tempLength < sizeof tempFolder) {
-        packagePath = CString(tempFolder) + PACKAGE_FILE_NAME;
-        written = ExtractResourceToFile(IDR_SETUP_PACKAGE, RT_INSTALL_NAME, packagePath);
-    }
+    bool created = tempLength > 0 && tempLength < sizeof tempFolder &&
+                   GetTempFileNameA(tempFolder, PACKAGE_FILE_PREFIX, 0, packagePath) != 0;
+    bool written = created && ExtractResourceToFile(IDR_SETUP_PACKAGE, RT_INSTALL_NAME, packagePath);
     if (!written) {
+        if (created)
+            DeleteFileA(packagePath);
         AfxMessageBox(IDS_UNPACK_ERROR, MB_OK);
         return CPropertyPage::OnWizardFinish();
     }
 
     CreateDirectoryA(destination, NULL);
-    // An installation that left a member missing or cut short is no success:
-    // the user is told, and the converter is not started.
+    // An installation that left a member missing or cut short, or installed
+    // nothing, is no success: the user is told, and neither the shortcut nor
+    // the uninstall entry is written, for they would point at a converter
+    // that may not be there.
     bool complete = UnpackPackage(packagePath, destination);
     DeleteFileA(packagePath);
-    if (!complete)
+    if (!complete) {
         AfxMessageBox(IDS_UNPACK_ERROR, MB_OK);
+        return CPropertyPage::OnWizardFinish();
+    }
 
     char groupPath[MAX_PATH];
     if (!SHGetSpecialFolderPathA(NULL, groupPath, CSIDL_PROGRAMS, TRUE))
@@ -148,11 +158,9 @@ BOOL CFinishPage::OnWizardFinish()
     SetStringValue(key, "UninstallString", CString(uninstallerPath) + " -c");
     RegCloseKey(key);
 
-    if (complete) {
-        AfxMessageBox(IDS_SETUP_FINISHED, MB_OK);
-        LRESULT state = ::SendMessageA(m_launchCheck.GetSafeHwnd(), BM_GETSTATE, 0, 0);
-        if (state & 0x3)
-            StartAsDesktopUser(converterPath);
-    }
+    AfxMessageBox(IDS_SETUP_FINISHED, MB_OK);
+    LRESULT state = ::SendMessageA(m_launchCheck.GetSafeHwnd(), BM_GETSTATE, 0, 0);
+    if (state & 0x3)
+        StartAsDesktopUser(converterPath);
     return CPropertyPage::OnWizardFinish();
 }

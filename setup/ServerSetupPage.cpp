@@ -1,11 +1,13 @@
 #include "ServerSetupPage.h"
 #include "PageText.h"
 #include "resource.h"
+#include "converter/AnsiPath.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
 
 #include <string>
+#include <vector>
 
 IMPLEMENT_DYNCREATE(CServerSetupPage, CPropertyPage)
 
@@ -125,13 +127,34 @@ static bool TargetFolderCanExist(const std::string& text)
     return true;
 }
 
+// The field's text as typed, read in UTF-16 and converted to the ANSI code
+// page. False, with the text empty, when the code page cannot hold it exactly
+// (a look-alike letter would name another folder, perhaps one that holds a
+// user's files) or it does not fit in MAX_PATH.
+static bool ReadFolderField(HWND field, char* text)
+{
+    int length = GetWindowTextLengthW(field);
+    std::vector<WCHAR> typed(length + 1);
+    GetWindowTextW(field, typed.data(), length + 1);
+    return ToAnsiPath(typed.data(), text) == ANSI_PATH_FITS;
+}
+
+// True when the last component (trailing separators aside) ends in a dot or a
+// space: Windows drops these when it creates the folder, so the installation
+// would land in a folder of another name, and its members fail.
+static bool LastComponentEndsInDotOrSpace(const std::string& path)
+{
+    std::string::size_type last = path.find_last_not_of("\\/");
+    return last != std::string::npos && (path[last] == '.' || path[last] == ' ');
+}
+
 LRESULT CServerSetupPage::OnWizardNext()
 {
-    CString text;
-    GetDlgItemText(IDC_TARGET_DIR, text);
+    char text[MAX_PATH];
+    bool exact = ReadFolderField(::GetDlgItem(m_hWnd, IDC_TARGET_DIR), text);
     g_strTargetDir = text;
 
-    if (!IsFullPath(text) || !TargetFolderCanExist(static_cast<LPCSTR>(text))) {
+    if (!exact || !IsFullPath(text) || LastComponentEndsInDotOrSpace(text) || !TargetFolderCanExist(text)) {
         AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
         return -1; // stay on this page
     }

@@ -40,22 +40,64 @@ bool Skip(HANDLE file, DWORD count)
     return SetFilePointerEx(file, distance, NULL, FILE_CURRENT) != 0;
 }
 
-// True when the member name stays inside the destination folder: a relative
-// path whose every component, between '\' or '/' separators, is a real name.
-// Refused: a leading separator (the root, or a UNC path), any colon (a drive,
-// or a stream of a file; no valid file name holds one), and a component that
-// is empty or made of dots and spaces only ("." and "..", and names such as
-// ".. " or "..." whose trailing dots and spaces Windows drops, leaving ".." or
-// nothing).
+// Windows device names. A file of such a name, in any folder and with any
+// extension, is the device: COM1 writes to the serial port, NUL swallows the
+// data.
+const char* const DEVICE_NAMES[] = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"};
+
+std::string UpperCase(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+// True when the component names a device: its part before the first dot,
+// without trailing spaces, is a device name (or COM1 to COM9, LPT1 to LPT9),
+// in any case.
+bool IsDeviceName(const std::string& component)
+{
+    std::string stem = UpperCase(component.substr(0, component.find('.')));
+    stem.erase(stem.find_last_not_of(' ') + 1);
+    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0))
+        return stem[3] >= '1' && stem[3] <= '9';
+    for (const char* device : DEVICE_NAMES)
+        if (stem == device)
+            return true;
+    return false;
+}
+
+// True when the name is the installed-file list's own, as Windows compares it
+// (any case, trailing dots and spaces dropped): such a member would replace
+// the list.
+bool IsInstalledFileListName(std::string name)
+{
+    name.erase(name.find_last_not_of(". ") + 1);
+    return UpperCase(name) == UpperCase(INSTALLED_FILE_LIST);
+}
+
+// True when the member name stays inside the destination folder, names no
+// device and leaves the installed-file list alone: a relative path whose
+// every component, between '\' or '/' separators, is a real name. Refused:
+// a leading separator (the root, or a UNC path), any colon (a drive, or a
+// stream of a file; no valid file name holds one), a component that is empty
+// or made of dots and spaces only ("." and "..", and names such as ".. " or
+// "..." whose trailing dots and spaces Windows drops, leaving ".." or
+// nothing), a component that names a device, any byte below 0x20 (a line
+// feed would split the member's line in the list), and the list's own name.
 bool IsSafeMemberName(const std::string& name)
 {
-    if (name.find(':') != std::string::npos)
+    if (name.find(':') != std::string::npos || IsInstalledFileListName(name))
         return false;
+    for (unsigned char c : name)
+        if (c < 0x20)
+            return false;
     std::string::size_type start = 0;
     for (;;) {
         std::string::size_type end = name.find_first_of("\\/", start);
         std::string component = name.substr(start, end - start);  // to the end when npos
-        if (component.find_first_not_of(". ") == std::string::npos)
+        if (component.find_first_not_of(". ") == std::string::npos || IsDeviceName(component))
             return false;
         if (end == std::string::npos)
             return true;
@@ -141,6 +183,7 @@ bool UnpackPackage(LPCSTR packagePath, LPCSTR destination)
 
     BYTE buffer[BUFFER_SIZE];
     bool whole = true;
+    bool wroteFile = false;
     for (;;) {
         DWORD nameLength = 0, got = 0;
         if (!ReadUInt32(package, nameLength, got)) {
@@ -199,7 +242,10 @@ bool UnpackPackage(LPCSTR packagePath, LPCSTR destination)
             whole = false;
             break;
         }
+        wroteFile = true;
     }
     CloseHandle(package);
-    return whole;
+    // A package that installs no file (one that starts with the end mark, or
+    // holds no member) is no installation.
+    return whole && wroteFile;
 }

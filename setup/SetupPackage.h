@@ -20,13 +20,18 @@ bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath
 
 // Extracts every member of the package file into the destination folder (with
 // or without a trailing backslash) and writes the installed-file list there.
-// Returns true only when the package was read to its end and every member was
-// written whole: a member that could not be created, a failed write, a package
-// that ends inside a member or holds a name too long for the reader all give
-// false. A member whose name could reach outside the folder (a leading '\' or
-// '/', a UNC path, any ':' as in a drive, or a component that is empty, "." or
-// "..", or dots and spaces only) is neither written nor listed: its data are
-// passed over, the members after it are unpacked, and the result is false.
+// Returns true only when the package was read to its end, every member was
+// written whole and at least one file was written: a member that could not be
+// created, a failed write, a package that ends inside a member or holds a name
+// too long for the reader, and a package that installs no file (it starts with
+// the end mark, or holds no member) all give false. A member whose name is
+// unsafe is neither written nor listed: its data are passed over, the members
+// after it are unpacked, and the result is false. Unsafe are names that could
+// reach outside the folder (a leading '\' or '/', a UNC path, any ':' as in a
+// drive, or a component that is empty, "." or "..", or dots and spaces only),
+// names with a component that is a Windows device (CON, PRN, AUX, NUL, COM1 to
+// COM9, LPT1 to LPT9, CONIN$, CONOUT$, in any case, with any extension), names
+// holding a byte below 0x20, and "uninst.dat" itself (in any case).
 // A package file that cannot be opened touches nothing and gives false.
 bool UnpackPackage(LPCSTR packagePath, LPCSTR destination);
 

@@ -16,11 +16,15 @@ Usage: make-package.py OUTPUT MEMBER...
 Names are written in Windows code page 1252, with '\\' between folders ('/'
 in a name becomes '\\'). Refused, with one line on stderr, a non-zero exit and
 no package written (an earlier OUTPUT stays as it was): an input file that
-cannot be read; a name outside code page 1252; a name that could reach outside
-the destination folder, which the setup program's reader refuses too (a
+cannot be read; a name outside code page 1252; a name that the setup program's
+reader refuses too: one that could reach outside the destination folder (a
 leading '\\', any ':', a component that is empty or of dots and spaces only,
-such as '.' and '..'); and two members of one name as Windows compares them
-(without case, each component without its trailing dots and spaces).
+such as '.' and '..'), one with a component that is a Windows device (CON, PRN,
+AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$, in any case and with any
+extension, such as nul.txt), one holding a character below 0x20, and the
+installed-file list's own name uninst.dat (in any case); and two members of one
+name as Windows compares them (without case, each component without its
+trailing dots and spaces).
 """
 import os
 import struct
@@ -29,6 +33,9 @@ import sys
 
 FOLDER_SIZE = 0xFFFFFFFF
 MAX_NAME = 4095  # the reader's name buffer holds 4096 bytes with the NUL
+INSTALLED_FILE_LIST = "uninst.dat"
+DEVICES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | \
+    {port + digit for port in ("COM", "LPT") for digit in "123456789"}
 
 
 class PackError(Exception):
@@ -83,7 +90,19 @@ def member_name(name):
         raise PackError("member name %s does not fit the reader" % quoted(name))
     if ":" in name or any(not part.strip(". ") for part in name.split("\\")):
         raise PackError("member name %s could reach outside the destination folder" % quoted(name))
+    if any(is_device(part) for part in name.split("\\")):
+        raise PackError("member name %s names a Windows device" % quoted(name))
+    if any(ord(c) < 0x20 for c in name):
+        raise PackError("member name %s holds a control character" % quoted(name))
+    if same_file_key(name) == INSTALLED_FILE_LIST:
+        raise PackError("member name %s is the installed-file list's" % quoted(name))
     return name
+
+
+def is_device(component):
+    """A component that Windows opens as a device, in any folder and with any
+    extension: its part before the first dot, without trailing spaces."""
+    return component.split(".")[0].rstrip(" ").upper() in DEVICES
 
 
 def same_file_key(name):

@@ -200,16 +200,104 @@ std::string RegistryString(const char* name, DWORD* storedSize = nullptr)
 struct Wizard {
     std::string destination;  // typed into the folder field; empty keeps the default
     bool launch = true;
+    std::string program;      // the setup.exe to run (Linux path); empty: this build's
 };
+
+BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param)
+{
+    reinterpret_cast<std::vector<WORD>*>(param)->push_back(language);
+    return TRUE;
+}
+
+// The setup package that a program file carries, and the languages it has.
+std::string PackageOf(const std::string& windowsPath, std::vector<WORD>* languages = nullptr)
+{
+    HMODULE module = LoadLibraryExA(windowsPath.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    if (!module)
+        return "";
+    if (languages)
+        EnumResourceLanguagesA(module, "INSTALL", MAKEINTRESOURCEA(188), CollectLanguage,
+                               reinterpret_cast<LONG_PTR>(languages));
+    HRSRC resource = FindResourceA(module, MAKEINTRESOURCEA(188), "INSTALL");
+    HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
+    const char* data = loaded ? static_cast<const char*>(LockResource(loaded)) : nullptr;
+    std::string package = data ? std::string(data, SizeofResource(module, resource)) : "";
+    FreeLibrary(module);
+    return package;
+}
+
+// A copy of this flavour's setup.exe, alone in a scratch folder, that carries
+// the crafted package <name>.pkg (tests/setup/crafted_packages.py) in place of
+// the built one. The PE program gets it with UpdateResource, in each language
+// the package resource has; the build links a Winelib setup_<name>.exe for
+// each crafted package, for a Winelib module cannot be rewritten so.
+std::string SetupCarrying(const std::string& name)
+{
+    const char* crafted = getenv("VELMORA_CRAFTED_DIR");
+    std::string folder = std::string(crafted ? crafted : "") + "/";
+    std::string program = MakeScratchDir("setup-" + name) + "/setup.exe";
+    std::string built = BuildDir() + "/setup.exe";
+    if (ReadFileBytes(built).compare(0, 2, "MZ") != 0) {
+        RunCommand("cp " + ShellQuote(folder + "setup_" + name + ".exe") + " " + ShellQuote(program));
+        return program;
+    }
+    RunCommand("cp " + ShellQuote(built) + " " + ShellQuote(program));
+    std::string package = ReadFileBytes(folder + name + ".pkg");
+    std::vector<WORD> languages;
+    PackageOf(ToWindowsPath(program), &languages);
+    EXPECT_FALSE(languages.empty());
+    HANDLE update = BeginUpdateResourceA(ToWindowsPath(program).c_str(), FALSE);
+    EXPECT_TRUE(update != nullptr);
+    for (WORD language : languages)
+        UpdateResourceA(update, "INSTALL", MAKEINTRESOURCEA(188), language, &package[0],
+                        static_cast<DWORD>(package.size()));
+    EXPECT_TRUE(EndUpdateResourceA(update, FALSE));
+    EXPECT_TRUE(PackageOf(ToWindowsPath(program)) == package) << name;
+    return program;
+}
+
+std::string TempFolder()
+{
+    char temp[MAX_PATH] = {};
+    GetTempPathA(MAX_PATH, temp);
+    return temp;
+}
+
+// The names in the temporary folder, one a line, sorted.
+std::string TempFolderFiles()
+{
+    return FolderTree(LinuxPathOfC(TempFolder()));
+}
+
+bool UninstallEntryExists()
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, kUninstallKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    RegCloseKey(key);
+    return true;
+}
+
+const char kUsersPackage[] = "a user's own install.pkg";
 
 class InstallTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { CoInitialize(nullptr); }
 
+    // A user's file named install.pkg lies in the temporary folder; every run
+    // of the setup must leave it, and the folder, as they were.
     void SetUp() override
     {
         package = BuiltPackage();
         ASSERT_GE(package.size(), 6u);
+        WriteFileBytes(LinuxPathOfC(TempFolder()) + "/install.pkg", kUsersPackage);
+        tempFiles = TempFolderFiles();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_EQ(tempFiles, TempFolderFiles()) << "a package file left in the temporary folder";
+        EXPECT_EQ(kUsersPackage, ReadFileBytes(LinuxPathOfC(TempFolder()) + "/install.pkg"));
     }
 
     // Walks the wizard to Finish and presses it; returns the destination used.
@@ -217,9 +305,12 @@ protected:
     // everything that it installs.
     std::string RunWizard(GuiProcess& setup, const Wizard& wizard)
     {
-        std::string alone = MakeScratchDir("setup-alone");
-        RunCommand("cp " + ShellQuote(BuildDir() + "/setup.exe") + " " + ShellQuote(alone));
-        EXPECT_TRUE(setup.Start(ToWindowsPath(alone + "/setup.exe")));
+        std::string program = wizard.program;
+        if (program.empty()) {
+            program = MakeScratchDir("setup-alone") + "/setup.exe";
+            RunCommand("cp " + ShellQuote(BuildDir() + "/setup.exe") + " " + ShellQuote(program));
+        }
+        EXPECT_TRUE(setup.Start(ToWindowsPath(program)));
         // The wizard's frame shows the current page's title.
         HWND sheet = setup.WaitForWindow("", 30000, [](HWND w) { return CurrentPage(w) != nullptr; });
         EXPECT_TRUE(sheet != nullptr);
@@ -293,7 +384,35 @@ protected:
         EXPECT_EQ(uninstall.size() + 1, size);
     }
 
+    // After a failed unpacking: neither the shortcut nor the uninstall entry.
+    void ExpectNoShortcutOrEntry()
+    {
+        EXPECT_EQ(INVALID_FILE_ATTRIBUTES,
+                  GetFileAttributesA((ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk").c_str()));
+        EXPECT_FALSE(UninstallEntryExists());
+    }
+
+    // Removes what an earlier installation registered.
+    void RemoveShortcutAndEntry()
+    {
+        DeleteFileA((ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk").c_str());
+        RegDeleteTreeA(HKEY_LOCAL_MACHINE, kUninstallKey);
+    }
+
+    // Answers the one message box, which must say "Unpack error.", and waits
+    // for the end of the setup.
+    void ExpectUnpackError(GuiProcess& setup)
+    {
+        HWND box = setup.WaitForMessageBox("", 60000);
+        ASSERT_TRUE(box != nullptr);
+        EXPECT_EQ("Unpack error.", MessageBoxText(box));
+        EXPECT_EQ("setup", WindowText(box));
+        GuiProcess::Answer(box, IDOK);
+        EXPECT_TRUE(setup.WaitForExit(30000)) << "another message box is waiting";
+    }
+
     std::vector<PackageMember> package;
+    std::string tempFiles;
 };
 
 // The package holds the converter, its files, the FFmpeg libraries it loads
@@ -351,11 +470,6 @@ TEST_F(InstallTest, PackageHoldsTheInstalledFilesInOrder)
 
 TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
 {
-    char temp[MAX_PATH];
-    GetTempPathA(MAX_PATH, temp);
-    std::string leftover = std::string(temp) + "install.pkg";
-    DeleteFileA(leftover.c_str());
-
     GuiProcess setup;
     std::string destination = RunWizard(setup, {"", true});
     EXPECT_EQ(ProgramFilesFolder() + "\\Velmora", destination);
@@ -364,7 +478,6 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
 
     ExpectInstalledFiles(destination);
     ExpectShortcutAndEntry(destination);
-    EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(leftover.c_str()));
 
     // The converter starts from the installed folder and finds its text table there.
     std::string converter = destination + "\\velmora.exe";
@@ -483,11 +596,7 @@ TEST_F(InstallTest, UnwritableTemporaryFolderInstallsNothing)
     SetEnvironmentVariableA("TMP", savedTmp);
     SetEnvironmentVariableA("TEMP", savedTemp);
 
-    HWND box = setup.WaitForMessageBox("Unpack error.", 30000);
-    ASSERT_TRUE(box != nullptr);
-    EXPECT_EQ("setup", WindowText(box));
-    GuiProcess::Answer(box, IDOK);
-    EXPECT_TRUE(setup.WaitForExit(30000));
+    ExpectUnpackError(setup);
     EXPECT_EQ(INVALID_FILE_ATTRIBUTES, GetFileAttributesA(destination.c_str()));
 }
 
@@ -521,22 +630,91 @@ TEST_F(InstallTest, RefusedUninstallKeyReportsNoSuccess)
 
 // A destination long enough for the converter's path but too long for the
 // longest member's: unpacking falls short, which is reported as "Unpack error."
-// instead of success, and the converter is not started. With 247 characters,
-// the paths of "velmora.chm" and "velmora.exe" just fit in MAX_PATH; those of
-// the FFmpeg libraries' longer names do not.
+// instead of success; neither the shortcut nor the uninstall entry is written,
+// and the converter is not started. With 247 characters, the paths of
+// "velmora.chm" and "velmora.exe" just fit in MAX_PATH; those of the FFmpeg
+// libraries' longer names do not.
 TEST_F(InstallTest, IncompleteUnpackingIsNoSuccess)
 {
     std::string destination = "C:\\" + std::string(244, 'w');
+    RemoveShortcutAndEntry();
     GuiProcess setup;
     RunWizard(setup, {destination, true});
-    HWND box = setup.WaitForMessageBox("", 60000);
-    ASSERT_TRUE(box != nullptr);
-    EXPECT_EQ("Unpack error.", MessageBoxText(box));
-    GuiProcess::Answer(box, IDOK);
-    EXPECT_TRUE(setup.WaitForExit(30000)) << "another message box is waiting";
+    ExpectUnpackError(setup);
     EXPECT_TRUE(ReadFileBytes(LinuxPathOfC(destination) + "/velmora.chm") == package[0].data);
+    ExpectNoShortcutOrEntry();
     Sleep(2000);
     EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+}
+
+// Crafted packages in a copy of this flavour's setup.exe. Members named like
+// devices, with a line feed, or like the installed-file list are refused: the
+// sound members around them are installed and alone in the list, and no
+// device is written (COM1 and NUL of this prefix lead to files here). A
+// package that starts with the end mark installs nothing. Each is "Unpack
+// error.", with neither shortcut nor uninstall entry.
+TEST_F(InstallTest, CraftedPackagesAreUnpackErrorsAndRegisterNothing)
+{
+    // COM1 and NUL of this prefix lead to files here: links in its dosdevices
+    // folder, the one of COM1 also named in the Ports key, from which Wine's
+    // mount manager makes it.
+    const char* prefix = getenv("WINEPREFIX");
+    std::string devices = MakeScratchDir("setup-devices");
+    const struct {
+        const char* name;
+        const char* link;
+    } standIns[] = {{"COM1", "com1"}, {"NUL", "nul"}};
+    for (const auto& device : standIns) {
+        std::string standIn = devices + "/" + device.link;
+        WriteFileBytes(standIn, "");
+        RunCommand("ln -sfn " + ShellQuote(standIn) + " " +
+                   ShellQuote(std::string(prefix) + "/dosdevices/" + device.link));
+        if (device.link == std::string("com1")) {
+            HKEY ports;
+            ASSERT_EQ(ERROR_SUCCESS, RegCreateKeyA(HKEY_LOCAL_MACHINE, "Software\\Wine\\Ports", &ports));
+            RegSetValueExA(ports, device.name, 0, REG_SZ, reinterpret_cast<const BYTE*>(standIn.c_str()),
+                           static_cast<DWORD>(standIn.size() + 1));
+            RegCloseKey(ports);
+        }
+        HANDLE handle = CreateFileA(device.name, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        DWORD written = 0;
+        WriteFile(handle, "probe", 5, &written, nullptr);
+        CloseHandle(handle);
+        ASSERT_EQ("probe", ReadFileBytes(standIn)) << device.name << " does not lead to its stand-in";
+        WriteFileBytes(standIn, "untouched");
+    }
+
+    const struct {
+        const char* package;
+        std::vector<PackageMember> installed;
+    } cases[] = {
+        {"bad_names", {{"first.txt", "first"}, {"last.txt", "last"}}},
+        {"end_mark", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        RemoveShortcutAndEntry();
+        std::string destination = std::string("C:\\Velmora ") + c.package;
+        GuiProcess setup;
+        RunWizard(setup, {destination, true, SetupCarrying(c.package)});
+        ExpectUnpackError(setup);
+
+        std::string tree = ".\n", list;
+        for (const PackageMember& m : c.installed) {
+            EXPECT_EQ(m.data, ReadFileBytes(LinuxPathOfC(destination) + "/" + m.name));
+            tree += "./" + m.name + "\n";
+            list += destination + "\\" + m.name + "\n";
+        }
+        if (!list.empty())
+            tree += "./uninst.dat\n";
+        EXPECT_EQ(tree, FolderTree(LinuxPathOfC(destination)));
+        EXPECT_EQ(list, ReadFileBytes(LinuxPathOfC(destination) + "/uninst.dat"));
+        ExpectNoShortcutOrEntry();
+        Sleep(2000);
+        EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    }
+    for (const auto& device : standIns)
+        EXPECT_EQ("untouched", ReadFileBytes(devices + "/" + device.link)) << device.name;
 }
 
 // A destination whose program paths would not fit in MAX_PATH characters is

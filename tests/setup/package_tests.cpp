@@ -184,15 +184,9 @@ std::string RawFolder(const std::string& name)
     return Le32(static_cast<unsigned>(name.size())) + name + Le32(PACKAGE_FOLDER_SIZE);
 }
 
-// Every path below the folder, one a line, sorted; the subtree `except` (a
-// path below the folder, starting with "./") is left out.
-std::string Tree(const std::string& dir, const std::string& except = "")
-{
-    std::string prune = except.empty() ? "" : "-path " + ShellQuote(except) + " -prune -o ";
-    return RunCommand("cd " + ShellQuote(dir) + " && find . " + prune + "-print | LC_ALL=C sort").output;
-}
-
-TEST_F(PackageTest, NamesReachingOutsideTheFolderAreNeitherWrittenNorListed)
+// Names that could reach outside the destination, devices, names with a
+// control character and the installed-file list's own name.
+TEST_F(PackageTest, UnsafeNamesAreNeitherWrittenNorListed)
 {
     // The destination lies two levels down, so that "..\..\dir" still lands in
     // the scratch folder, whose whole tree is compared.
@@ -217,6 +211,24 @@ TEST_F(PackageTest, NamesReachingOutsideTheFolderAreNeitherWrittenNorListed)
         {"C:x.txt", false},
         {"x.txt:stream", false},
         {"\\\\server\\share\\x.txt", false},
+        // Devices, in any case, with an extension, as a folder, further in.
+        {"COM1", false},
+        {"nul", false},
+        {"NUL.txt", false},
+        {"Aux .log", false},
+        {"lpt9", true},
+        {"con\\x.txt", false},
+        {"CONIN$", false},
+        {"conout$.txt", false},
+        // Control characters: a line feed would put a line of the package's
+        // choosing into the list.
+        {"x\n\\windows\\win.ini", false},
+        {"a\tb.txt", false},
+        {"b\r.txt", false},
+        {"\x1f.txt", false},
+        // The list itself, which the member would replace.
+        {"uninst.dat", false},
+        {"UNINST.DAT. ", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -224,21 +236,49 @@ TEST_F(PackageTest, NamesReachingOutsideTheFolderAreNeitherWrittenNorListed)
         const std::string bad = c.folder ? RawFolder(c.name) : RawMember(c.name, kBig);
         WriteFileBytes(work + "/bad.pkg", RawMember("a.txt", "first") + bad + RawFolder("sub") +
                                               RawMember("sub\\c.txt", "after"));
-        const std::string around = Tree(work, below);
+        const std::string around = FolderTree(work, below);
 
         EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/bad.pkg").c_str(), winInner.c_str()));
-        EXPECT_EQ(around, Tree(work, below));
-        EXPECT_EQ(".\n./a.txt\n./sub\n./sub/c.txt\n./uninst.dat\n", Tree(inner));
+        EXPECT_EQ(around, FolderTree(work, below));
+        EXPECT_EQ(".\n./a.txt\n./sub\n./sub/c.txt\n./uninst.dat\n", FolderTree(inner));
         EXPECT_EQ("first", ReadFileBytes(inner + "/a.txt"));
         EXPECT_EQ("after", ReadFileBytes(inner + "/sub/c.txt"));
         EXPECT_EQ(ExpectedList(winInner, {"a.txt", "sub", "sub\\c.txt"}), ReadFileBytes(inner + "/uninst.dat"));
     }
 }
 
-TEST_F(PackageTest, NamesThatMerelyHoldDotsUnpack)
+// A package that installs no file is a failed unpacking: one that starts with
+// the end mark (name length 0, or a name whose first byte is NUL), one without
+// members, and one of folders only.
+TEST_F(PackageTest, PackageThatInstallsNoFileIsIncomplete)
+{
+    const std::string after = RawMember("b.txt", "after");
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string tree;
+    } cases[] = {
+        {"end mark first", Le32(0) + after, ".\n"},
+        {"NUL name first", Le32(3) + std::string("\0bc", 3) + after, ".\n"},
+        {"no members", "", ".\n"},
+        {"folders only", RawFolder("sub"), ".\n./sub\n./uninst.dat\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        RunCommand("rm -rf " + ShellQuote(dest) + "/*");
+        WriteFileBytes(work + "/nothing.pkg", c.bytes);
+        EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/nothing.pkg").c_str(), winDest.c_str()));
+        EXPECT_EQ(c.tree, FolderTree(dest));
+    }
+}
+
+// Names that merely hold dots, or resemble a device or the list.
+TEST_F(PackageTest, NamesThatMerelyResembleRefusedOnesUnpack)
 {
     std::vector<Member> members = {
         {"a..b.txt", "1"}, {".hidden", "2"}, {"..x", "3"}, {"v1.0", "", true}, {"v1.0\\.profile", "4"},
+        {"COM10", "5"}, {"console.txt", "6"}, {"nul_x", "7"}, {"LPT", "8"}, {"v1.0\\uninst.dat", "9"},
+        {"uninst.dat2", "10"},
     };
     ASSERT_TRUE(UnpackPackage(ToWindowsPath(Pack(work, members)).c_str(), winDest.c_str()));
     for (const Member& m : members) {
@@ -246,8 +286,10 @@ TEST_F(PackageTest, NamesThatMerelyHoldDotsUnpack)
             EXPECT_EQ(m.data, ReadFileBytes(Linux(dest, m.name))) << m.name;
         }
     }
-    EXPECT_EQ(ExpectedList(winDest, {"a..b.txt", ".hidden", "..x", "v1.0", "v1.0\\.profile"}),
-              ReadFileBytes(dest + "/uninst.dat"));
+    std::vector<std::string> names;
+    for (const Member& m : members)
+        names.push_back(m.name);
+    EXPECT_EQ(ExpectedList(winDest, names), ReadFileBytes(dest + "/uninst.dat"));
 }
 
 // A read-only file does not stop root under Wine, so the member is blocked by a

@@ -36,12 +36,16 @@ class PackerTest(unittest.TestCase):
                               text=True, encoding="utf-8")
 
     def test_names_in_code_page_1252_with_backslashes(self):
+        # With names that merely resemble a device or the installed-file list.
+        near = ["COM10", "console.txt", "nul_x", "LPT", "sub/uninst.dat", "uninst.dat2"]
         result = self.pack("€.txt=" + self.input, "sub/", "sub/x.txt=" + self.input,
-                           "sub\\a..b=" + self.input)
+                           "sub\\a..b=" + self.input, *[name + "=" + self.input for name in near])
         self.assertEqual(0, result.returncode, result.stderr)
         with open(self.output, "rb") as f:
             self.assertEqual(stored(b"\x80.txt", b"data") + stored(b"sub") + stored(b"sub\\x.txt", b"data") +
-                             stored(b"sub\\a..b", b"data"), f.read())
+                             stored(b"sub\\a..b", b"data") +
+                             b"".join(stored(name.replace("/", "\\").encode(), b"data") for name in near),
+                             f.read())
 
     def test_refused_inputs_write_no_package(self):
         good = "good.txt=" + self.input
@@ -64,6 +68,16 @@ class PackerTest(unittest.TestCase):
             "drive-relative": ["C:x.txt=" + self.input],
             "stream": ["x.txt:s=" + self.input],
             "UNC": ["\\\\server\\share\\x.txt=" + self.input],
+            "device": [good, "COM1=" + self.input],
+            "device, lower case, extension": ["nul.txt=" + self.input],
+            "device with spaces before the extension": ["Aux .log=" + self.input],
+            "device as a folder": ["sub/", "sub/lpt9/"],
+            "device further in": ["con\\x.txt=" + self.input],
+            "console device": ["CONOUT$=" + self.input],
+            "line feed": ["x\n\\windows\\win.ini=" + self.input],
+            "tab": ["a\tb.txt=" + self.input],
+            "installed-file list": [good, "uninst.dat=" + self.input],
+            "installed-file list, other case, trailing dot": ["UNINST.DAT.=" + self.input],
             "same name, other case": [good, "GOOD.TXT=" + self.input],
             "same name, other separator": ["sub/", "sub/x=" + self.input, "SUB\\X=" + self.input],
             "same name, trailing dot": [good, "good.txt.=" + self.input],

@@ -12,6 +12,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <string>
 
 using namespace testsupport;
@@ -432,7 +433,8 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
     std::string byDefault = std::string(programFiles) + "\\Velmora";
     EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), byDefault);
     // C: of the prefix, where the default lies.
-    std::string driveC = BuildDir() + "/wineprefix/drive_c";
+    const char* prefix = getenv("WINEPREFIX");
+    std::string driveC = std::string(prefix ? prefix : "") + "/drive_c";
     ASSERT_EQ(byDefault.compare(0, 3, "C:\\"), 0);
     std::string byDefaultLinux = driveC + "/" + byDefault.substr(3);
     for (char& ch : byDefaultLinux)
@@ -441,8 +443,17 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
     if (LinuxPathExists(byDefaultLinux))
         byDefaultLinux.clear();
 
+    // A user's file in the folder whose name a best-fit conversion makes of
+    // "Łódź" on a code page without "Ł" and "ź": the page must see the letters
+    // typed, and refuse them when the ANSI code page cannot hold them.
+    const std::string lodz = "\xc5\x81\xc3\xb3" "d\xc5\xba";  // Łódź, UTF-8
+    const std::string lookAlike = scratch + "/L\xc3\xb3" "dz";  // Lódz
+    const bool codePageHoldsLodz = !ToAnsiCodePage(lodz).empty();
+    RunCommand("mkdir " + ShellQuote(lookAlike));
+    WriteFileBytes(lookAlike + "/app.dat", "the user's own");
+
     struct Case {
-        std::string typed;
+        std::string typed;  // UTF-8
         bool passes;
         std::string mustNotExist; // Linux path that the check must not leave behind
     };
@@ -464,10 +475,16 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
         {"relA", false, scratch + "/relA"},                                 // relative
         {"relA\\sub", false, scratch + "/relA"},
         {"C:relA", false, driveC + "/relA"},                                // drive-relative
+        {scratchWin + "\\" + lodz, codePageHoldsLodz, scratch + "/" + lodz},   // letters outside the code page
+        // A last component ending in a dot or a space, which Windows drops.
+        {scratchWin + "\\Velmora.", false, scratch + "/Velmora"},
+        {scratchWin + "\\Velmora  ", false, scratch + "/Velmora"},
+        {scratchWin + "\\Velmora.\\", false, scratch + "/Velmora"},
+        {scratchWin + "\\Velmora.1", true, scratch + "/Velmora.1"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE("folder \"" + c.typed + "\"");
-        SetControlText(page, IDC_TARGET_DIR, c.typed);
+        SetWindowTextUtf8(GetDlgItem(page, IDC_TARGET_DIR), c.typed);
         w.Press(kNextButton);
         if (c.passes) {
             ASSERT_TRUE(w.WaitForPage(IDD_FINISH_PAGE));
@@ -486,13 +503,15 @@ TEST(SetupWizard, DestinationDefaultsToProgramFilesAndNextChecksTheFolder)
             ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
             EXPECT_EQ(w.PageTemplate(), IDD_SERVER_SETUP_PAGE);
         }
-        EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), c.typed);
+        EXPECT_EQ(WindowTextUtf8(GetDlgItem(page, IDC_TARGET_DIR)), c.typed);
         if (!c.mustNotExist.empty()) {
             EXPECT_FALSE(LinuxPathExists(c.mustNotExist));
         }
     }
-    // Nothing but the file the test made is left in the scratch folder.
-    EXPECT_EQ(RunCommand("ls -A " + ShellQuote(scratch)).output, "file\n");
+    // Nothing but the files the test made is left in the scratch folder.
+    EXPECT_EQ(FolderTree(scratch),
+              ".\n./L\xc3\xb3" "dz\n./L\xc3\xb3" "dz/app.dat\n./file\n");
+    EXPECT_EQ(ReadFileBytes(lookAlike + "/app.dat"), "the user's own");
     w.CancelWithYes();
 }
 

@@ -54,6 +54,12 @@ std::string MakeScratchDir(const std::string& name)
     return dir;
 }
 
+std::string FolderTree(const std::string& dir, const std::string& except)
+{
+    std::string prune = except.empty() ? "" : "-path " + ShellQuote(except) + " -prune -o ";
+    return RunCommand("cd " + ShellQuote(dir) + " && find . " + prune + "-print | LC_ALL=C sort").output;
+}
+
 std::string ToWindowsPath(const std::string& linuxPath)
 {
     std::string p = linuxPath;
@@ -74,7 +80,9 @@ std::string ToAnsiCodePage(const std::string& utf8)
     int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, wide, 1024);
     char bytes[2048];
     BOOL lossy = FALSE;
-    int m = WideCharToMultiByte(CP_ACP, 0, wide, n, bytes, sizeof bytes, nullptr, &lossy);
+    // Without best fit: a letter the code page lacks is lost, not replaced by
+    // a look-alike.
+    int m = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide, n, bytes, sizeof bytes, nullptr, &lossy);
     return (m > 0 && !lossy) ? std::string(bytes) : std::string();
 }
 

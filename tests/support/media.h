@@ -21,6 +21,11 @@ std::string ShellQuote(const std::string& s);
 // A fresh, empty scratch folder under the build folder (Linux path).
 std::string MakeScratchDir(const std::string& name);
 
+// Every path below the folder (Linux path), "." first, one a line, sorted
+// byte by byte; the subtree `except` (a path below the folder, starting with
+// "./") is left out.
+std::string FolderTree(const std::string& dir, const std::string& except = "");
+
 // "/tmp/a b/c.avi" -> "Z:\tmp\a b\c.avi"
 std::string ToWindowsPath(const std::string& linuxPath);
 
