@@ -82,11 +82,11 @@ void CloseInputFile()
     // A read that failed (a failing disk, a lost network drive) ended the
     // input early: what was converted is not passed off as the whole. The
     // end of a damaged or truncated file is no failure.
-    std::string readFailure = TextWithPath("Could not read '%s'", inputContext->url);
+    std::string path = inputContext->url;
     AVIOContext* file = inputContext->pb;
     avformat_close_input(&inputContext);
     if (!CloseFileThroughHandle(&file))
-        ReportFatalError(readFailure);
+        ReportFatalError(TextWithPath("Could not read '%s'", path.c_str()));
 }
 
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio)
