@@ -202,8 +202,7 @@ TEST(FatalFailures, InputReadFailureIsReported)
     std::string dir = MakeScratchDir("engine_read_failure");
     long long failFrom = static_cast<long long>(ReadFileBytes(in.avi).size()) * 3 / 4;
     FailingReadsFile failing(in.avi, failFrom, "engine");
-    if (!failing.mounted())
-        GTEST_SKIP() << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
+    ASSERT_TRUE(failing.mounted()) << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
     std::string input = ToWindowsPath(failing.path());
     ExpectFatal(Job(input, ToWindowsPath(dir + "/failing.3gp")), "read_failure", "Could not read '" + input + "'");
 
