@@ -97,8 +97,36 @@ void CDialog::AttachDialogWindow(HWND hWnd)
         SubclassWindow(hWnd);
 }
 
+namespace {
+
+// The dialog's push button that has the keyboard focus, or NULL.
+HWND FocusedPushButton(HWND hDlg)
+{
+    HWND hFocus = ::GetFocus();
+    if (!hFocus || !::IsChild(hDlg, hFocus) || !::IsWindowEnabled(hFocus))
+        return NULL;
+    LRESULT code = ::SendMessage(hFocus, WM_GETDLGCODE, 0, 0);
+    return (code & (DLGC_UNDEFPUSHBUTTON | DLGC_DEFPUSHBUTTON)) ? hFocus : NULL;
+}
+
+} // namespace
+
 INT_PTR CALLBACK CDialog::DialogProc(HWND hWnd, UINT message, WPARAM, LPARAM lParam)
 {
+    if (message == DM_GETDEFID)
+    {
+        // Enter presses the push button that has the focus. Wine's dialog
+        // manager makes a button the default only when it moves the focus
+        // there itself (Tab); a button focused by a click, or given the focus
+        // back when the dialog is activated again, stays plain, and Enter then
+        // asks for the default id, which is IDOK when no button is the
+        // default, and would end the dialog.
+        HWND hButton = FocusedPushButton(hWnd);
+        if (!hButton)
+            return FALSE;
+        ::SetWindowLongPtr(hWnd, DWLP_MSGRESULT, MAKELONG(::GetDlgCtrlID(hButton), DC_HASDEFID));
+        return TRUE;
+    }
     if (message != WM_INITDIALOG)
         return FALSE;
     CDialog* pDlg = reinterpret_cast<CDialog*>(lParam);

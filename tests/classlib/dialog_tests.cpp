@@ -304,3 +304,33 @@ TEST(DialogTest, EnterEndsWithOkAndMainWindowIsForgottenWithItsObject)
     }
     EXPECT_TRUE(AfxGetMainWnd() == NULL);
 }
+
+TEST(DialogTest, EnterPressesTheFocusedPushButtonAndEndsFromAField)
+{
+    CTestDlg dlg;
+    const DWORD ui = ::GetCurrentThreadId();
+    INT_PTR result = 0;
+    RunWithDriver([&] { result = dlg.DoModal(); }, [&] {
+        HWND hDlg = WaitForDialog(ui);
+        ASSERT_TRUE(hDlg != NULL);
+        // A click gives the button the focus but does not make it the default.
+        HWND hButton = ::GetDlgItem(hDlg, IDC_BUTTON);
+        ::SendMessage(hButton, BM_CLICK, 0, 0);
+        ASSERT_EQ(1, dlg.buttonClicks);
+        ASSERT_TRUE(WaitUntil([&] {
+            ::SetForegroundWindow(hDlg);
+            return testsupport::FocusOf(ui) == hButton;
+        }));
+        ::PostMessage(hButton, WM_KEYDOWN, VK_RETURN, 0);
+        EXPECT_TRUE(WaitUntil([&] { return dlg.buttonClicks == 2; }));
+        EXPECT_TRUE(::IsWindowVisible(hDlg));
+
+        // Enter in the edit ends the dialog with IDOK.
+        HWND hEdit = ::GetDlgItem(hDlg, IDC_EDIT);
+        ::SendMessage(hDlg, WM_NEXTDLGCTL, (WPARAM)hEdit, TRUE);
+        ASSERT_EQ(hEdit, testsupport::FocusOf(ui));
+        ::PostMessage(hEdit, WM_KEYDOWN, VK_RETURN, 0);
+    });
+    EXPECT_EQ(IDOK, result);
+    EXPECT_EQ(2, dlg.buttonClicks);
+}

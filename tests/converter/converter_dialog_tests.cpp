@@ -139,6 +139,43 @@ TEST(ConverterDialog, EnterInAFieldEndsWithoutAsking)
     EXPECT_TRUE(app.WaitForExit(20000));
 }
 
+TEST(ConverterDialog, EnterPressesTheButtonThatHasTheFocus)
+{
+    GuiProcess app;
+    ASSERT_TRUE(app.Start(VelmoraExe()));
+    HWND dlg = WaitForMainDialog(app);
+    ASSERT_NE(dlg, nullptr);
+    HWND open = GetDlgItem(dlg, IDC_OPEN);
+
+    // Open clicked and its chooser cancelled with the mouse: the focus is back
+    // on Open (other programs on the display may have taken the activation
+    // meanwhile).
+    Click(dlg, IDC_OPEN);
+    HWND chooser = WaitForFileChooser(app);
+    ASSERT_NE(chooser, nullptr);
+    Click(chooser, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            SetForegroundWindow(dlg);
+            return FocusOf(app.ThreadId()) == open;
+        },
+        10000));
+
+    // Enter presses Open again instead of ending the program.
+    PressKey(open, VK_RETURN);
+    chooser = WaitForFileChooser(app, 10000);
+    ASSERT_NE(chooser, nullptr);
+    EXPECT_TRUE(app.IsRunning());
+    Click(chooser, IDCANCEL);
+    ASSERT_TRUE(WaitUntil([&] { return !IsWindow(chooser); }, 10000));
+
+    // Enter in a field still ends the program at once, without the question.
+    ASSERT_TRUE(ClickIntoControl(dlg, IDC_WIDTH));
+    PressKey(GetDlgItem(dlg, IDC_WIDTH), VK_RETURN);
+    EXPECT_TRUE(app.WaitForExit(20000));
+}
+
 TEST(ConverterDialog, WithoutTextTableTheKeysShow)
 {
     // The program with everything beside it (libraries too) but the text table.
