@@ -372,9 +372,6 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
-    // An encoder whose stream was not drained (its decoder failed at the
-    // end) still has its frames written.
-    WriteAllEncodedAudio();
     // The pictures a threaded decoder still held came out in the flush.
     if (t.progressSent)
         SendProgress(t);
