@@ -100,8 +100,16 @@ static void EncodeSlot(AudioEncoderThread& t, EncoderSlot& slot)
     }
 }
 
+static LONG threadsRun = 0;
+
+int AudioEncoderThreadsRun()
+{
+    return static_cast<int>(InterlockedCompareExchange(&threadsRun, 0, 0));
+}
+
 static DWORD WINAPI EncoderThreadMain(LPVOID argument)
 {
+    InterlockedIncrement(&threadsRun);
     AudioEncoderThread& t = *static_cast<AudioEncoderThread*>(argument);
     AcquireSRWLockExclusive(&t.lock);
     for (;;) {

@@ -35,6 +35,10 @@ void DrainAudioEncoderThread(OutputStreamState& ost);
 // same packets written).
 void AfterAudioWritten(OutputStreamState& ost, void (*report)(void*), void* context);
 
+// How many encoder threads have begun to run in this process; a stream
+// whose thread could not start is encoded on the worker without one.
+int AudioEncoderThreadsRun();
+
 // Ends the thread, on every way out of the run: frames still queued are not
 // encoded and packets not yet written are dropped. Releases the queue.
 void StopAudioEncoderThread(OutputStreamState& ost);

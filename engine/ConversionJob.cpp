@@ -37,7 +37,7 @@ void TakeSettings(const ConversionSettings& settings)
 
 // Closes the output file and the input, and releases the output context with
 // its streams and encoder contexts. An output whose last writes failed is not
-// passed off as written.
+// passed off as written, nor one made of an input that could not be read.
 void CloseJobFiles()
 {
     if (!CloseOutputFile())

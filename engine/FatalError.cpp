@@ -3,6 +3,7 @@
 #include "ClassLib.h"
 
 #include <windows.h>
+#include <cstdio>
 #include <vector>
 
 namespace engine {
@@ -16,6 +17,14 @@ void ReportFatalError(std::string text)
     // The class library titles the box with the program file's base name.
     AfxMessageBox(wide.data(), MB_OK | MB_ICONERROR, 0);
     ExitProcess(1);
+}
+
+std::string TextWithPath(const char* format, const char* path)
+{
+    int length = snprintf(nullptr, 0, format, path);
+    std::string text(length > 0 ? length : 0, '\0');
+    snprintf(&text[0], text.size() + 1, format, path);
+    return text;
 }
 
 void CopyBounded(char* destination, int size, const char* source)

@@ -9,6 +9,10 @@ namespace engine {
 // closed first. Never returns.
 [[noreturn]] void ReportFatalError(std::string text);
 
+// A fatal text that names a file: the format with its one "%s" replaced by
+// the path.
+std::string TextWithPath(const char* format, const char* path);
+
 // Copies source into a destination of size bytes: at most size - 1 bytes and
 // a terminating NUL. A size of 0 or less writes nothing.
 void CopyBounded(char* destination, int size, const char* source);

@@ -12,15 +12,41 @@ extern "C" {
 
 namespace engine {
 
-static HANDLE HandleOf(void* opaque)
+// The file behind a context, and what the context does not record of it.
+struct HandleFile {
+    HANDLE handle;
+    bool writing;
+    // An existing file opened for writing keeps its bytes until the muxer
+    // first writes or seeks, which empties it first: a job that fails before
+    // it writes its header leaves the user's file as it was.
+    bool emptyOnFirstUse;
+    // A seek of the file being written failed. The muxer goes back to fill
+    // in sizes and the index; a file it could not go back in is not written
+    // right, whatever it wrote.
+    bool seekFailed;
+};
+
+static HandleFile& FileOf(void* opaque)
 {
-    return static_cast<HANDLE>(opaque);
+    return *static_cast<HandleFile*>(opaque);
+}
+
+// Empties the file at its first use for writing; the file position stays.
+static bool ReadyForWriting(HandleFile& file)
+{
+    if (!file.emptyOnFirstUse)
+        return true;
+    file.emptyOnFirstUse = false;
+    LARGE_INTEGER zero = {}, position;
+    return SetFilePointerEx(file.handle, zero, &position, FILE_CURRENT) &&
+           SetFilePointerEx(file.handle, zero, nullptr, FILE_BEGIN) && SetEndOfFile(file.handle) &&
+           SetFilePointerEx(file.handle, position, nullptr, FILE_BEGIN);
 }
 
 static int ReadFromHandle(void* opaque, uint8_t* buffer, int size)
 {
     DWORD read = 0;
-    if (!ReadFile(HandleOf(opaque), buffer, static_cast<DWORD>(size), &read, nullptr))
+    if (!ReadFile(FileOf(opaque).handle, buffer, static_cast<DWORD>(size), &read, nullptr))
         return AVERROR(EIO);
     return read > 0 ? static_cast<int>(read) : AVERROR_EOF;
 }
@@ -30,9 +56,12 @@ static int ReadFromHandle(void* opaque, uint8_t* buffer, int size)
 template <typename Byte>
 static int WriteToHandle(void* opaque, Byte* buffer, int size)
 {
+    HandleFile& file = FileOf(opaque);
+    if (!ReadyForWriting(file))
+        return AVERROR(EIO);
     while (size > 0) {
         DWORD written = 0;
-        if (!WriteFile(HandleOf(opaque), buffer, static_cast<DWORD>(size), &written, nullptr) || written == 0)
+        if (!WriteFile(file.handle, buffer, static_cast<DWORD>(size), &written, nullptr) || written == 0)
             return AVERROR(EIO);
         buffer += written;
         size -= static_cast<int>(written);
@@ -42,10 +71,14 @@ static int WriteToHandle(void* opaque, Byte* buffer, int size)
 
 static int64_t SeekHandle(void* opaque, int64_t offset, int whence)
 {
-    HANDLE file = HandleOf(opaque);
+    HandleFile& file = FileOf(opaque);
     LARGE_INTEGER value;
+    if (!ReadyForWriting(file)) {
+        file.seekFailed = true;
+        return AVERROR(EIO);
+    }
     if (whence & AVSEEK_SIZE)
-        return GetFileSizeEx(file, &value) ? value.QuadPart : AVERROR(EIO);
+        return GetFileSizeEx(file.handle, &value) ? value.QuadPart : AVERROR(EIO);
     DWORD method;
     switch (whence & ~AVSEEK_FORCE) {
     case SEEK_SET:
@@ -62,8 +95,10 @@ static int64_t SeekHandle(void* opaque, int64_t offset, int whence)
     }
     LARGE_INTEGER distance;
     distance.QuadPart = offset;
-    if (!SetFilePointerEx(file, distance, &value, method))
+    if (!SetFilePointerEx(file.handle, distance, &value, method)) {
+        file.seekFailed = file.writing;
         return AVERROR(EIO);
+    }
     return value.QuadPart;
 }
 
@@ -79,19 +114,26 @@ static HANDLE OpenHandle(const char* ansiPath, DWORD access, DWORD creation)
                        nullptr);
 }
 
-static AVIOContext* ContextOver(HANDLE file, bool writing)
+static AVIOContext* ContextOver(HANDLE handle, bool writing)
 {
-    if (file == INVALID_HANDLE_VALUE)
+    if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
+    HandleFile* file = static_cast<HandleFile*>(av_mallocz(sizeof(HandleFile)));
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(FILE_IO_BUFFER_SIZE));
     AVIOContext* context = nullptr;
-    if (buffer && writing)
-        context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 1, file, nullptr, WriteToHandle, SeekHandle);
-    else if (buffer)
-        context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 0, file, ReadFromHandle, nullptr, SeekHandle);
+    if (file && buffer) {
+        file->handle = handle;
+        file->writing = writing;
+        file->emptyOnFirstUse = writing;
+        if (writing)
+            context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 1, file, nullptr, WriteToHandle, SeekHandle);
+        else
+            context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 0, file, ReadFromHandle, nullptr, SeekHandle);
+    }
     if (!context) {
+        av_free(file);
         av_free(buffer);
-        CloseHandle(file);
+        CloseHandle(handle);
     }
     return context;
 }
@@ -103,7 +145,14 @@ AVIOContext* OpenFileForReading(const char* ansiPath)
 
 AVIOContext* CreateFileForWriting(const char* ansiPath)
 {
-    return ContextOver(OpenHandle(ansiPath, GENERIC_WRITE, CREATE_ALWAYS), true);
+    HANDLE handle = OpenHandle(ansiPath, GENERIC_WRITE, OPEN_ALWAYS);
+    // A 3GP file needs a file it can go back in: devices (NUL, COM1, AUX in
+    // any folder and with any extension) and pipes are no such file.
+    if (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK) {
+        CloseHandle(handle);
+        return nullptr;
+    }
+    return ContextOver(handle, true);
 }
 
 bool CloseFileThroughHandle(AVIOContext** context)
@@ -113,9 +162,11 @@ bool CloseFileThroughHandle(AVIOContext** context)
         return true;
     if (io->write_flag)
         avio_flush(io);
-    bool ok = io->error >= 0;
-    if (!CloseHandle(HandleOf(io->opaque)))
+    HandleFile* file = &FileOf(io->opaque);
+    bool ok = io->error >= 0 && !file->seekFailed;
+    if (!CloseHandle(file->handle))
         ok = false;
+    av_free(file);
     // The library may have replaced the buffer it was given.
     av_freep(&io->buffer);
     avio_context_free(context);

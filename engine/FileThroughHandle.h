@@ -20,12 +20,15 @@ enum { FILE_IO_BUFFER_SIZE = 65536 };
 // shared with other readers only. nullptr when it cannot be opened.
 AVIOContext* OpenFileForReading(const char* ansiPath);
 
-// Creates the file, or empties an existing one, for writing; others may only
-// read it meanwhile. nullptr when it cannot be created or opened.
+// Opens a disk file for writing, created when missing; others may only read
+// it meanwhile. An existing file keeps its bytes until the first write or
+// seek, which empties it. nullptr when it cannot be created or opened, or
+// is no disk file (a device or a pipe).
 AVIOContext* CreateFileForWriting(const char* ansiPath);
 
 // Writes what is still buffered, closes the handle and releases the context.
-// False when reading or writing the file, or closing it, failed.
+// False when reading or writing the file, a seek while writing it, or
+// closing it failed.
 bool CloseFileThroughHandle(AVIOContext** context);
 
 } // namespace engine

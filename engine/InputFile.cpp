@@ -108,9 +108,14 @@ void OpenInputFile(const char* path)
 
 void CloseInputFile()
 {
+    // A read that failed (a failing disk, a lost network drive) ended the
+    // input early: what was converted is not passed off as the whole. The
+    // end of a damaged or truncated file is no failure.
+    std::string path = inputContext->url;
     AVIOContext* file = inputContext->pb;
     avformat_close_input(&inputContext);
-    CloseFileThroughHandle(&file);
+    if (!CloseFileThroughHandle(&file))
+        ReportFatalError(TextWithPath("Could not read '%s'", path.c_str()));
 }
 
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio)

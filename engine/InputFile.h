@@ -7,7 +7,8 @@ namespace engine {
 // properties in the engine state and sets inputContext. Failures are fatal.
 void OpenInputFile(const char* path);
 
-// Closes the input and its file.
+// Closes the input and its file. When reading the file failed, ends the
+// process with the message that it could not be read (it names the file).
 void CloseInputFile();
 
 // Whether the open input has a video stream and an audio stream.

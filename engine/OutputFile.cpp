@@ -25,14 +25,6 @@ int MaxDelayMicroseconds()
     return static_cast<int>(static_cast<long double>(scale) * static_cast<long double>(seconds));
 }
 
-static std::string FormatWithPath(const char* format, const char* path)
-{
-    int length = snprintf(nullptr, 0, format, path);
-    std::string text(length > 0 ? length : 0, '\0');
-    snprintf(&text[0], text.size() + 1, format, path);
-    return text;
-}
-
 // "pipe:" is the standard output, written through FFmpeg's own pipe; every
 // other output is a file created through Win32.
 static bool IsStandardOutput(const char* path)
@@ -153,7 +145,7 @@ void OpenOutputFile(const char* path)
 
     const AVOutputFormat* format = av_guess_format("3gp", path, nullptr);
     if (!format)
-        ReportFatalError(FormatWithPath("Unable for find a suitable output format for '%s'", path));
+        ReportFatalError(TextWithPath("Unable for find a suitable output format for '%s'", path));
 
     char fileName[1024];
     CopyBounded(fileName, sizeof fileName, path);
@@ -181,7 +173,7 @@ void OpenOutputFile(const char* path)
         bool opened = IsStandardOutput(path) ? avio_open(&context->pb, path, AVIO_FLAG_WRITE) >= 0
                                              : (context->pb = CreateFileForWriting(path)) != nullptr;
         if (!opened)
-            ReportFatalError(FormatWithPath("Could not open '%s'", path));
+            ReportFatalError(TextWithPath("Could not open '%s'", path));
     }
 
     context->max_delay = MaxDelayMicroseconds();
@@ -198,7 +190,7 @@ bool CloseOutputFile()
 
 void ReportOutputWriteFailure()
 {
-    ReportFatalError(FormatWithPath("Could not write '%s'", outputContext->url));
+    ReportFatalError(TextWithPath("Could not write '%s'", outputContext->url));
 }
 
 } // namespace engine

@@ -214,22 +214,32 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
 
     if (packet && dec->codec_type == AVMEDIA_TYPE_VIDEO)
         RememberPacketOffset(ist, packet);
+    // A decode error costs only the picture or audio frame it damaged: what
+    // the decoder still holds is received all the same (a decoder working on
+    // several pictures at once reports an error some packets late, and at
+    // the end of the input in the middle of the pictures it gives up), and
+    // the encoders are drained whatever happened.
+    bool failed = false;
     int r = avcodec_send_packet(dec, packet);
     if (r < 0 && r != AVERROR_EOF)
-        return -1;
+        failed = true;
     AVFrame* frame = ist->decodedFrame;
     for (;;) {
         r = avcodec_receive_frame(dec, frame);
         if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
             break;
-        if (r < 0)
-            return -1;
+        // The library ends a drain that keeps failing with the end of the
+        // stream, so this loop ends too.
+        if (r < 0) {
+            failed = true;
+            continue;
+        }
         if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
             int bytes = DecodedChunk(ist, frame, packet ? packet->size : 0);
             av_frame_unref(frame);
             if (bytes < 0)
-                return -1;
-            if (bytes == 0)
+                failed = true;
+            if (bytes <= 0)
                 continue;
             Advance(&ist->expectedNextTime,
                     SampleBytesDuration(bytes, ist->converterRate, ist->converterLayout.nb_channels));
@@ -253,7 +263,7 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
             if (outputStreams[i].sourceIndex == inputIndex)
                 DrainEncoder(outputStreams[i]);
     }
-    return 0;
+    return failed ? -1 : 0;
 }
 
 } // namespace engine

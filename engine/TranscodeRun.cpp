@@ -431,9 +431,6 @@ void FinishOutput(RunTables& t)
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
-    // An encoder whose stream was not drained (its decoder failed at the
-    // end) still has its frames written.
-    WriteAllEncodedAudio();
     // A video that gave no picture at all could never be scaled.
     for (int o = 0; o < t.outputCount; ++o)
         if (t.outputs[o].scalerAwaitsPicture)

@@ -9,6 +9,7 @@ packages=(
   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
   libavcodec-extra ffmpeg
   libgtest-dev cmake ninja-build g++ pkg-config fp-utils libchm-bin python3
+  fuse python3-fusepy
   mingw-w64 g++-mingw-w64-x86-64 nasm meson make file xz-utils dpkg-dev
 )
 

@@ -13,7 +13,38 @@ namespace {
 
 const char kOverwrite[] = "Target file exists. Overwrite?";
 
-class ConverterConvert : public ConverterSession {};
+class ConverterConvert : public ConverterSession {
+protected:
+    // Converts in a freshly started converter to the output typed as given,
+    // Yes to the overwrite question when it comes, and expects the job to
+    // end with the message box `text`: never with completion, and the
+    // process ends with exit code 1.
+    void ExpectFailure(const std::string& input, const std::string& typedOutput, const std::string& text,
+                       int codecItem = 0, int width = 176, int height = 144)
+    {
+        SCOPED_TRACE(typedOutput);
+        StartConverter(VelmoraExe());
+        TypePaths(input, "");
+        SetControlText(dlg_, IDC_OUTPUT, typedOutput);
+        Unlink();
+        SelectItem(dlg_, IDC_CODEC, codecItem);
+        SetControlText(dlg_, IDC_WIDTH, std::to_string(width));
+        SetControlText(dlg_, IDC_HEIGHT, std::to_string(height));
+        PressButton(dlg_, IDC_CONVERT);
+        HWND box = app_.WaitForMessageBox("", 120000);
+        if (box && MessageBoxText(box) == kOverwrite) {
+            GuiProcess::Answer(box, IDYES);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+            box = app_.WaitForMessageBox("", 120000);
+        }
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(MessageBoxText(box), text);
+        GuiProcess::Answer(box, IDOK);
+        DWORD exitCode = 0;
+        ASSERT_TRUE(app_.WaitForExit(20000, &exitCode));
+        EXPECT_EQ(exitCode, 1u);
+    }
+};
 
 } // namespace
 
@@ -93,6 +124,48 @@ TEST_F(ConverterConvert, ProgressBarMovesForAWebmFile)
     // The bar keeps the last percentage while the completion box is shown.
     ConvertToCompletion(51);
     EXPECT_TRUE(Probe(dir_ + "/webm.3gp").ok);
+}
+
+// A damaged picture near the end costs that picture only: the pictures
+// after it are converted and the bar reaches the end.
+TEST_F(ConverterConvert, DamagedPictureNearTheEndCostsOnlyThatPicture)
+{
+    std::string input = dir_ + "/damaged.avi";
+    ASSERT_TRUE(MakeAviWithDamagedPicture(input));
+    TypePaths(input, dir_ + "/damaged.3gp");
+    ConvertToCompletion();
+    // 2 s at 15 fps, less the damaged picture.
+    EXPECT_GE(CountPackets(dir_ + "/damaged.3gp", "v:0"), 29);
+}
+
+// A job that cannot finish its file is never announced as complete, and the
+// user's files stay as they were: an input whose reads fail part way (a
+// failing disk), an encoder that refuses its settings after "Overwrite?
+// Yes", and outputs that are no files (devices, a pipe).
+TEST_F(ConverterConvert, FailuresAreNeverAnnouncedAsComplete)
+{
+    std::string clip = Input("clip.avi");
+    FailingReadsFile failing(clip, static_cast<long long>(ReadFileBytes(clip).size()) * 3 / 4, "converter");
+    if (failing.mounted())
+        ExpectFailure(failing.path(), ToWindowsPath(dir_ + "/failing.3gp"),
+                      "Could not read '" + ToWindowsPath(failing.path()) + "'");
+    else
+        ADD_FAILURE() << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
+
+    const std::string existing = "an existing 3GP of the user's";
+    WriteFileBytes(dir_ + "/existing.3gp", existing);
+    ExpectFailure(clip, ToWindowsPath(dir_ + "/existing.3gp"),
+                  "Error while opening codec for output stream - maybe incorrect parameters such as bit_rate, rate, "
+                  "width or height",
+                  1, 320, 240);
+    EXPECT_EQ(ReadFileBytes(dir_ + "/existing.3gp"), existing);
+
+    std::string fifo = dir_ + "/fifo.3gp";
+    ASSERT_EQ(RunCommand("mkfifo " + ShellQuote(fifo)).exitCode, 0);
+    RunCommand("((timeout 300 cat " + ShellQuote(fifo) + " > " + ShellQuote(dir_ + "/fifo.read") + ") &) >/dev/null 2>&1");
+    for (const std::string& output : {std::string("nul"), ToWindowsPath(dir_ + "/NUL.3gp"), ToWindowsPath(fifo)})
+        ExpectFailure(clip, output, "Could not open '" + output + "'");
+    EXPECT_EQ(ReadFileBytes(dir_ + "/fifo.read").size(), 0u);
 }
 
 TEST_F(ConverterConvert, OverwriteQuestionOnlyForAFileWithContent)

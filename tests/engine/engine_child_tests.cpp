@@ -8,6 +8,7 @@
 #include "job_harness.h"
 #include "media.h"
 
+#include <fstream>
 #include <vector>
 
 extern "C" {
@@ -110,6 +111,8 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
                           dir + "/whole.ts"));
     std::string stream = ReadFileBytes(dir + "/whole.ts");
     WriteFileBytes(dir + "/no_picture.ts", stream.substr(stream.size() / 6 / 188 * 188));
+    // Outputs of the job that exist with content when it starts.
+    const std::string existing = "an existing 3GP of the user's";
     struct Case {
         std::string name;
         std::vector<std::string> job;
@@ -134,9 +137,17 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
         {"header", Job(ToWindowsPath(in.avi), "-"),
          "Could not write header for output file #0 (incorrect codec parameters ?)"},
     };
+    // The user agreed to have an existing output replaced, not emptied by a
+    // job that fails before it writes anything: it keeps its bytes.
+    auto linuxOutput = [&](const Case& c) { return dir + "/" + c.job[1].substr(c.job[1].rfind('\\') + 1); };
+    for (const Case& c : cases)
+        if (c.name != "folder" && c.name != "header")
+            WriteFileBytes(linuxOutput(c), existing);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectFatal(c.job, c.name, c.text);
+        if (c.name != "folder" && c.name != "header")
+            EXPECT_EQ(ReadFileBytes(linuxOutput(c)), existing);
     }
 }
 
@@ -149,12 +160,27 @@ TEST(FatalFailures, OutputsWindowsCannotOpen)
     std::string work = MakeScratchDir("engine_unopenable");
     std::string workWindows = ToWindowsPath(work);
     std::string driveless = workWindows.substr(2) + "\\x|y.3gp";
-    for (const std::string& output : {std::string("\\\\nohost\\share\\x.3gp"), driveless}) {
+    // Devices, in any folder and with any extension, are no files: a 3GP
+    // file needs one that it can go back in to write its index.
+    for (const std::string& output : {std::string("\\\\nohost\\share\\x.3gp"), driveless, std::string("nul"),
+                                      std::string("NUL.3gp"), workWindows + "\\aux.3gp", workWindows + "\\com1.3gp"}) {
         SCOPED_TRACE(output);
         ExpectFatal(Job(ToWindowsPath(in.avi), output), "unopenable", "Could not open '" + output + "'",
                     workWindows);
         EXPECT_EQ(RunCommand("ls -A " + ShellQuote(work)).output, "") << "stray file in the working folder";
     }
+
+    // A pipe with a reader, which would get a 3GP file without its index.
+    std::string fifo = work + "/fifo.3gp";
+    ASSERT_EQ(RunCommand("mkfifo " + ShellQuote(fifo)).exitCode, 0);
+    std::string read = work + ".read";
+    RunCommand("rm -f " + ShellQuote(read) + "*; ((timeout 120 cat " + ShellQuote(fifo) + " > " + ShellQuote(read) +
+               "; touch " + ShellQuote(read + ".end") + ") &) >/dev/null 2>&1");
+    ExpectFatal(Job(ToWindowsPath(in.avi), ToWindowsPath(fifo)), "fifo", "Could not open '" + ToWindowsPath(fifo) + "'");
+    // The reader saw the pipe closed with nothing written.
+    EXPECT_TRUE(WaitUntil([&] { return std::ifstream(read + ".end").good(); }, 10000));
+    EXPECT_EQ(ReadFileBytes(read).size(), 0u);
+    RunCommand("rm -f " + ShellQuote(fifo));
 
     // Held open without sharing by this test's process.
     std::string locked = work + "/locked.3gp";
@@ -174,6 +200,27 @@ TEST(FatalFailures, OutputsWindowsCannotOpen)
     std::string sameFile = workWindows + "\\.\\INPUT.AVI";
     ExpectFatal(Job(ToWindowsPath(input), sameFile), "own_input", "Could not open '" + sameFile + "'");
     EXPECT_EQ(ReadFileBytes(input), ReadFileBytes(in.avi));
+}
+
+// An input whose reads fail part way (a failing disk, a lost network drive)
+// ends the job with the message that names it, never with completion. A file
+// that merely ends there is converted as far as it goes.
+TEST(FatalFailures, InputReadFailureIsReported)
+{
+    const Inputs& in = TestInputs();
+    std::string dir = MakeScratchDir("engine_read_failure");
+    long long failFrom = static_cast<long long>(ReadFileBytes(in.avi).size()) * 3 / 4;
+    FailingReadsFile failing(in.avi, failFrom, "engine");
+    ASSERT_TRUE(failing.mounted()) << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
+    std::string input = ToWindowsPath(failing.path());
+    ExpectFatal(Job(input, ToWindowsPath(dir + "/failing.3gp")), "read_failure", "Could not read '" + input + "'");
+
+    std::string truncated = dir + "/truncated.avi";
+    WriteFileBytes(truncated, ReadFileBytes(in.avi).substr(0, static_cast<size_t>(failFrom)));
+    ChildRun run = RunChild(Job(ToWindowsPath(truncated), ToWindowsPath(dir + "/truncated.3gp")), "truncated");
+    EXPECT_EQ(run.boxText, "");
+    EXPECT_NE(run.log.find("done 1"), std::string::npos) << run.log;
+    EXPECT_GT(CountPackets(dir + "/truncated.3gp", "v:0"), 0);
 }
 
 namespace {

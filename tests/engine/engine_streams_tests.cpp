@@ -5,6 +5,7 @@
 #include "AudioOutput.h"
 #include "ConversionJob.h"
 #include "EngineState.h"
+#include "FileThroughHandle.h"
 #include "InputFile.h"
 #include "OutputFile.h"
 #include "TranscodeRun.h"
@@ -108,6 +109,29 @@ TEST(Input, SourcePropertiesAndStartTime)
     EXPECT_EQ(hasVideo, 0);
     EXPECT_EQ(hasAudio, 0);
     engine::CloseInputFile();
+}
+
+// The output file as the muxer writes it: an existing file keeps its bytes
+// until the first write; a seek that fails while writing (the muxer going
+// back to fill in sizes and the index) makes the file a failed one, as a
+// failed write does.
+TEST(Output, FileIsEmptiedAtTheFirstWriteAndAFailedSeekFailsIt)
+{
+    std::string path = MakeScratchDir("engine_output_file") + "/out.3gp";
+    for (bool seekFails : {false, true}) {
+        SCOPED_TRACE(seekFails);
+        WriteFileBytes(path, "an existing 3GP of the user's");
+        AVIOContext* file = engine::CreateFileForWriting(ToWindowsPath(path).c_str());
+        ASSERT_NE(file, nullptr);
+        EXPECT_EQ(ReadFileBytes(path), "an existing 3GP of the user's");
+        avio_write(file, reinterpret_cast<const unsigned char*>("3GP"), 3);
+        avio_flush(file);
+        EXPECT_EQ(ReadFileBytes(path), "3GP");
+        // No position before the start of the file exists.
+        if (seekFails)
+            EXPECT_LT(file->seek(file->opaque, -1, SEEK_SET), 0);
+        EXPECT_EQ(engine::CloseFileThroughHandle(&file), !seekFails);
+    }
 }
 
 // ---- The audio path on an open AMR-NB encoder ----

@@ -2,6 +2,7 @@
 // audio encoder's own thread, and a run that ends early leaving none behind.
 #include "gtest_win.h"
 
+#include "AudioEncoderThread.h"
 #include "EngineState.h"
 #include "InputFile.h"
 #include "OutputFile.h"
@@ -12,12 +13,19 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <tlhelp32.h>
 
 using namespace enginetest;
 using namespace testsupport;
 
 namespace {
+
+// Threads of a threaded decoder in these tests, whatever the machine's core
+// count (0 would let the decoder take one per core): more than the pictures
+// that follow the damaged one in the damaged input, so that the decoder
+// still holds that picture when the input ends.
+const int kDecoderThreads = 8;
 
 // The mean brightness of each picture of a file's video, in order.
 std::vector<int> PictureBrightness(const std::string& path)
@@ -104,6 +112,7 @@ TEST(Conversion, ThreadedDecodingPlacesEachPictureByItsOwnTime)
         JobRequest r;
         r.inputPath = ToWindowsPath(c.input);
         r.outputPath = ToWindowsPath(threaded);
+        engine::decoderThreadCount = kDecoderThreads;
         EXPECT_EQ(RunJob(r).doneMessages, 1);
         engine::decoderThreadCount = 1;
         r.outputPath = ToWindowsPath(single);
@@ -132,6 +141,35 @@ TEST(Conversion, ThreadedDecodingPlacesEachPictureByItsOwnTime)
     }
 }
 
+// A damaged picture near the end costs that picture only, however many
+// threads decode: a threaded decoder reports the error during the flush at
+// the end, and the pictures it still holds after the error come out all the
+// same; the encoders are drained and the bar reaches the end.
+TEST(Conversion, DamagedPictureNearTheEndCostsOnlyThatPicture)
+{
+    std::string dir = MakeScratchDir("engine_damaged");
+    std::string input = dir + "/damaged.avi";
+    ASSERT_TRUE(MakeAviWithDamagedPicture(input));
+    std::map<int, int> pictures;
+    for (int threads : {1, kDecoderThreads}) {
+        SCOPED_TRACE(threads);
+        std::string output = dir + "/threads" + std::to_string(threads) + ".3gp";
+        JobRequest r;
+        r.inputPath = ToWindowsPath(input);
+        r.outputPath = ToWindowsPath(output);
+        engine::decoderThreadCount = threads;
+        JobOutcome o = RunJob(r);
+        EXPECT_EQ(o.doneMessages, 1);
+        ASSERT_FALSE(o.progress.empty());
+        EXPECT_EQ(o.progress.back(), 100);
+        pictures[threads] = CountPackets(output, "v:0");
+    }
+    engine::decoderThreadCount = 0;
+    // 2 s at 15 fps, less the damaged picture.
+    EXPECT_GE(pictures[1], 29);
+    EXPECT_NEAR(pictures[kDecoderThreads], pictures[1], 1);
+}
+
 namespace {
 
 // Win32 threads of this process.
@@ -153,7 +191,8 @@ int ThreadCount()
 } // namespace
 
 // Audio encoded on a thread of its own gives the file, byte for byte, and
-// the progress messages that encoding on the worker gives.
+// the progress messages that encoding on the worker gives. The thread ran:
+// a stream whose thread does not start is encoded on the worker instead.
 TEST(Conversion, AudioEncoderThreadChangesNothing)
 {
     const Inputs& in = TestInputs();
@@ -178,11 +217,14 @@ TEST(Conversion, AudioEncoderThreadChangesNothing)
         JobRequest r;
         r.inputPath = ToWindowsPath(input);
         r.outputPath = ToWindowsPath(input + ".threaded.3gp");
+        int threadsRun = engine::AudioEncoderThreadsRun();
         JobOutcome threaded = RunJob(r);
+        EXPECT_EQ(engine::AudioEncoderThreadsRun(), threadsRun + 1) << "no encoder thread ran";
         engine::encodeAudioOnThread = 0;
         r.outputPath = ToWindowsPath(input + ".worker.3gp");
         JobOutcome worker = RunJob(r);
         engine::encodeAudioOnThread = 1;
+        EXPECT_EQ(engine::AudioEncoderThreadsRun(), threadsRun + 1) << "an encoder thread ran for the worker";
         EXPECT_EQ(threaded.doneMessages, 1);
         EXPECT_EQ(threaded.progress, worker.progress);
         std::string bytes = ReadFileBytes(input + ".threaded.3gp");
@@ -192,17 +234,20 @@ TEST(Conversion, AudioEncoderThreadChangesNothing)
 }
 
 // A run that ends early, here at a header the muxer refuses (a 3GP file
-// cannot go to a pipe), ends its audio encoder thread as well.
+// cannot go to a pipe), ends its audio encoder thread as well: the thread
+// ran, and is gone when the run returns.
 TEST(Job, RunEndedEarlyLeavesNoThreadBehind)
 {
     const Inputs& in = TestInputs();
     int threadsBefore = ThreadCount();
+    int encoderThreadsRun = engine::AudioEncoderThreadsRun();
     engine::OpenInputFile(ToWindowsPath(in.wav).c_str());
     engine::TakeSettings(MakeSettings(13, 176, 144, 15));
     engine::OpenOutputFile("-");
     engine::runFailureText = nullptr;
     EXPECT_EQ(engine::RunTranscode(engine::outputContext, engine::inputContext), -12);
     EXPECT_STREQ(engine::runFailureText, "Could not write header for output file #0 (incorrect codec parameters ?)");
+    EXPECT_EQ(engine::AudioEncoderThreadsRun(), encoderThreadsRun + 1) << "no encoder thread ran";
     EXPECT_EQ(ThreadCount(), threadsBefore);
     engine::CloseJobFiles();
 }

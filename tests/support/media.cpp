@@ -1,5 +1,7 @@
 #include "media.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -195,6 +197,62 @@ void WriteFileBytes(const std::string& linuxPath, const std::string& bytes)
 {
     std::ofstream out(linuxPath, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+// Replaces the data of one video chunk of an AVI file's movi list by zeros
+// (chunks counted from 0); false when the file has no such chunk.
+static bool ZeroAviVideoChunk(const std::string& path, int index)
+{
+    std::string b = ReadFileBytes(path);
+    auto u32 = [&](size_t at) {
+        return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 1])) << 8 |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 2])) << 16 |
+               static_cast<uint32_t>(static_cast<unsigned char>(b[at + 3])) << 24;
+    };
+    // Chunks: a four-letter id, a 32-bit size and the data, padded to even.
+    for (size_t at = 12; at + 12 <= b.size(); at += 8 + ((u32(at + 4) + 1) & ~1u)) {
+        if (b.compare(at, 4, "LIST") != 0 || b.compare(at + 8, 4, "movi") != 0)
+            continue;
+        size_t end = (std::min)(b.size(), at + 8 + u32(at + 4));
+        int seen = 0;
+        for (size_t c = at + 12; c + 8 <= end; c += 8 + ((u32(c + 4) + 1) & ~1u)) {
+            bool video = b.compare(c + 2, 2, "dc") == 0 || b.compare(c + 2, 2, "db") == 0;
+            if (!video || seen++ != index)
+                continue;
+            size_t size = (std::min)(static_cast<size_t>(u32(c + 4)), end - c - 8);
+            b.replace(c + 8, size, size, '\0');
+            WriteFileBytes(path, b);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool MakeAviWithDamagedPicture(const std::string& path)
+{
+    return MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -frames:v 50 -c:v mpeg4 -bf 0", path) &&
+           ZeroAviVideoChunk(path, 44);
+}
+
+FailingReadsFile::FailingReadsFile(const std::string& source, long long failFrom, const std::string& name)
+    : mountPoint_(BuildDir() + "/scratch/failing_reads_" + name)
+{
+    // One left behind by an earlier run is let go first.
+    RunCommand("fusermount -u -z " + ShellQuote(mountPoint_));
+    MakeScratchDir("failing_reads_" + name);
+    // The filesystem goes to the background once it is mounted.
+    mounted_ = RunCommand("/usr/bin/python3 " + ShellQuote(SourceDir() + "/tests/support/failing_reads_fs.py") + " " +
+                          ShellQuote(source) + " " + std::to_string(failFrom) + " " + ShellQuote(mountPoint_))
+                   .exitCode == 0;
+    path_ = mountPoint_ + "/" + source.substr(source.rfind('/') + 1);
+    mounted_ = mounted_ && std::ifstream(path_).good();
+}
+
+FailingReadsFile::~FailingReadsFile()
+{
+    // Lazily: a program that has ended may still be closing the file.
+    RunCommand("fusermount -u -z " + ShellQuote(mountPoint_));
 }
 
 } // namespace testsupport

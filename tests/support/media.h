@@ -68,6 +68,28 @@ double PictureSimilarity(const std::string& linuxPath, const std::string& refere
 std::string ReadFileBytes(const std::string& linuxPath);
 void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
 
+// An MPEG-4 AVI of 50 pictures at 25 fps without B-frames whose video chunk
+// 44 holds only zeros: a damaged picture near the end. True when made.
+bool MakeAviWithDamagedPicture(const std::string& path);
+
+// A read-only FUSE filesystem, mounted on a scratch folder while the object
+// lives, holding a copy of one file whose reads fail (EIO) once they reach
+// past failFrom bytes, as a failing disk's do.
+class FailingReadsFile {
+public:
+    FailingReadsFile(const std::string& source, long long failFrom, const std::string& name);
+    ~FailingReadsFile();
+    FailingReadsFile(const FailingReadsFile&) = delete;
+    FailingReadsFile& operator=(const FailingReadsFile&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& path() const { return path_; } // Linux path of the copy
+
+private:
+    std::string mountPoint_;
+    std::string path_;
+    bool mounted_ = false;
+};
+
 // Folder of the build (VELMORA_BUILD_DIR), of the installed-like output
 // (VELMORA_APP_DIR) and of the sources (VELMORA_SOURCE_DIR), as Linux paths.
 std::string BuildDir();
