@@ -138,15 +138,18 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
          "Could not write header for output file #0 (incorrect codec parameters ?)"},
     };
     // The user agreed to have an existing output replaced, not emptied by a
-    // job that fails before it writes anything: it keeps its bytes.
+    // job that fails before it writes anything: it keeps its bytes. (A video
+    // that gives no picture is known only at the end of the input, when the
+    // job has written its sound.)
     auto linuxOutput = [&](const Case& c) { return dir + "/" + c.job[1].substr(c.job[1].rfind('\\') + 1); };
+    auto existingKept = [](const Case& c) { return c.name != "folder" && c.name != "header" && c.name != "nopicture"; };
     for (const Case& c : cases)
-        if (c.name != "folder" && c.name != "header")
+        if (existingKept(c))
             WriteFileBytes(linuxOutput(c), existing);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectFatal(c.job, c.name, c.text);
-        if (c.name != "folder" && c.name != "header")
+        if (existingKept(c))
             EXPECT_EQ(ReadFileBytes(linuxOutput(c)), existing);
     }
 }
