@@ -4,6 +4,13 @@
 
 #include <windows.h>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/packet.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+}
+
 namespace engine {
 
 namespace {

@@ -3,6 +3,15 @@
 #include "AudioEncoderThread.h"
 #include "EngineState.h"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/fifo.h>
+#include <libavutil/frame.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+}
+
 namespace engine {
 
 bool SendQueuedAudio(OutputStreamState& ost, int sampleCount)

@@ -8,6 +8,11 @@
 
 #include <cmath>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 namespace engine {
 
 int TruncatedBitRate(double bitsPerSecond)

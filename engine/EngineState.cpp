@@ -7,6 +7,7 @@ namespace engine {
 
 int sourcePixelFormat = -1;
 float sourceDisplayAspect = 0.0f;
+int sourceQuarterTurns = 0;
 
 int targetFrameRateNum = 25;
 int targetFrameRateDen = 1;
@@ -20,6 +21,8 @@ int videoCodecChoice = 0;
 int audioCodecChoice = 0;
 
 int64_t inputTimeOffset = 0;
+int inputTimeStampsJump = 0;
+int64_t inputReachTime = AV_NOPTS_VALUE;
 int decoderThreadCount = 0;
 int encodeAudioOnThread = 1;
 const AVRational microsecondTimeBase = {1, 1000000};

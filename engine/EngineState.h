@@ -15,7 +15,8 @@ namespace engine {
 
 // Source properties found by the last input opening that had video.
 extern int sourcePixelFormat;       // AVPixelFormat, -1 for none
-extern float sourceDisplayAspect;   // 0 when unknown
+extern float sourceDisplayAspect;   // 0 when unknown; of the pictures as turned
+extern int sourceQuarterTurns;      // clockwise quarter turns that show them upright
 
 // Output settings taken from the job's settings record.
 extern int targetFrameRateNum;
@@ -32,6 +33,14 @@ extern int audioCodecChoice;
 
 // Microseconds added to input times to place them on the output's clock.
 extern int64_t inputTimeOffset;
+// 1 when the input's format declares that its time stamps may jump (MPEG
+// transport and program streams and the like): a jump of more than 10 s
+// ahead in a stream is closed up there. In other inputs only dead time is.
+extern int inputTimeStampsJump;
+// The latest time, on the output's clock (microseconds), that packets of the
+// input streams the run maps have reached; AV_NOPTS_VALUE before the first.
+// Beyond it lies dead time, in which no input stream has anything.
+extern int64_t inputReachTime;
 // Threads each decoder may use; 0 lets the decoder take one per core.
 extern int decoderThreadCount;
 // 1: each audio output stream is encoded on a thread of its own; 0: on the

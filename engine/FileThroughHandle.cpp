@@ -4,6 +4,12 @@
 #include <cstdio>
 #include <vector>
 
+extern "C" {
+#include <libavformat/avio.h>
+#include <libavutil/error.h>
+#include <libavutil/mem.h>
+}
+
 namespace engine {
 
 // The file behind a context, and what the context does not record of it.
@@ -45,7 +51,10 @@ static int ReadFromHandle(void* opaque, uint8_t* buffer, int size)
     return read > 0 ? static_cast<int>(read) : AVERROR_EOF;
 }
 
-static int WriteToHandle(void* opaque, uint8_t* buffer, int size)
+// FFmpeg 7 hands over the bytes to write as const, FFmpeg 5 does not: the
+// callback takes them as the library declares them.
+template <typename Byte>
+static int WriteToHandle(void* opaque, Byte* buffer, int size)
 {
     HandleFile& file = FileOf(opaque);
     if (!ReadyForWriting(file))
@@ -116,9 +125,10 @@ static AVIOContext* ContextOver(HANDLE handle, bool writing)
         file->handle = handle;
         file->writing = writing;
         file->emptyOnFirstUse = writing;
-        context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, writing ? 1 : 0, file,
-                                     writing ? nullptr : ReadFromHandle, writing ? WriteToHandle : nullptr,
-                                     SeekHandle);
+        if (writing)
+            context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 1, file, nullptr, WriteToHandle, SeekHandle);
+        else
+            context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 0, file, ReadFromHandle, nullptr, SeekHandle);
     }
     if (!context) {
         av_free(file);

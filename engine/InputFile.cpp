@@ -3,12 +3,35 @@
 #include "EngineState.h"
 #include "FatalError.h"
 #include "FileThroughHandle.h"
+#include "PictureTurn.h"
 
 extern "C" {
+#include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
+#include <libavutil/dict.h>
 #include <libavutil/pixdesc.h>
 }
 
 namespace engine {
+
+// The display matrix of a stream, nullptr when it has none. FFmpeg 7 keeps
+// a stream's side data with its codec parameters.
+static const int32_t* DisplayMatrixOf(const AVStream* stream)
+{
+    const size_t matrixSize = 9 * sizeof(int32_t);
+#if LIBAVFORMAT_VERSION_MAJOR >= 61
+    const AVCodecParameters* par = stream->codecpar;
+    const AVPacketSideData* side =
+        av_packet_side_data_get(par->coded_side_data, par->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    const uint8_t* data = side && side->size >= matrixSize ? side->data : nullptr;
+#else
+    size_t size = 0;
+    const uint8_t* data = av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+    if (size < matrixSize)
+        data = nullptr;
+#endif
+    return reinterpret_cast<const int32_t*>(data);
+}
 
 // The format parameters as demuxer options. Demuxers take what concerns
 // them (raw audio and video, image sequences, capture devices) and leave the
@@ -69,12 +92,18 @@ void OpenInputFile(const char* path)
         double aspect = 0.0;
         if (sampleAspect.den != 0 && par->height != 0)
             aspect = static_cast<double>(sampleAspect.num) / sampleAspect.den * par->width / par->height;
+        // The pictures are shown as the display matrix turns them.
+        const int32_t* matrix = DisplayMatrixOf(context->streams[i]);
+        sourceQuarterTurns = matrix ? QuarterTurnsOf(matrix) : 0;
+        if (sourceQuarterTurns % 2 == 1 && aspect > 0)
+            aspect = 1 / aspect;
         sourceDisplayAspect = static_cast<float>(aspect);
         sourcePixelFormat = par->format;
     }
 
     inputContext = context;
     inputTimeOffset = -startTime;
+    inputTimeStampsJump = (context->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
 }
 
 void CloseInputFile()

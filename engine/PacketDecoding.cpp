@@ -6,8 +6,15 @@
 #include "VideoOutput.h"
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/error.h>
+#include <libavutil/fifo.h>
+#include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
 #include <libavutil/opt.h>
+#include <libswresample/swresample.h>
 }
 
 namespace engine {
@@ -105,18 +112,40 @@ static int64_t WrappingSum(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
+// Keeps the input time offset a packet is read with, by its time stamps.
+static void RememberPacketOffset(InputStreamState* ist, const AVPacket* packet)
+{
+    PacketOffset& kept = ist->recentPackets[ist->packetsSent++ % RECENT_PACKETS];
+    kept.pts = packet->pts;
+    kept.dts = packet->dts;
+    kept.offset = inputTimeOffset;
+}
+
+// The input time offset of the packet a picture came from, found by the time
+// stamp the decoder gave the picture: the packet's pts, or its dts when the
+// input has no pts. The offset of now when the packet is no longer kept.
+int64_t PictureOffset(const InputStreamState* ist, int64_t timeStamp)
+{
+    uint64_t kept = ist->packetsSent < RECENT_PACKETS ? ist->packetsSent : RECENT_PACKETS;
+    for (int field = 0; field < 2; ++field)
+        for (uint64_t i = 1; i <= kept; ++i) {
+            const PacketOffset& p = ist->recentPackets[(ist->packetsSent - i) % RECENT_PACKETS];
+            if ((field == 0 ? p.pts : p.dts) == timeStamp)
+                return p.offset;
+        }
+    return inputTimeOffset;
+}
+
 // Where a picture belongs on the output's clock: its own time plus the input
 // time offset its packet was read with. A decoder that works on several
 // pictures at once gives each out some packets after its own, perhaps after
-// a time jump that changed the offset; the decoder carries each packet's
-// offset along to its picture as reordered_opaque. A picture without a time
-// stamp follows the one before it by a frame; the first one takes the packet
-// time.
+// a time jump that changed the offset. A picture without a time stamp
+// follows the one before it by a frame; the first one takes the packet time.
 static int64_t PictureSyncTime(const InputStreamState* ist, const AVFrame* picture, int64_t frameDuration)
 {
-    if (picture->best_effort_timestamp != AV_NOPTS_VALUE)
-        return WrappingSum(picture->reordered_opaque, av_rescale_q(picture->best_effort_timestamp,
-                                                                   ist->stream->time_base, microsecondTimeBase));
+    int64_t stamp = picture->best_effort_timestamp;
+    if (stamp != AV_NOPTS_VALUE)
+        return WrappingSum(PictureOffset(ist, stamp), av_rescale_q(stamp, ist->stream->time_base, microsecondTimeBase));
     if (ist->pictureSyncTime != AV_NOPTS_VALUE)
         return WrappingSum(ist->pictureSyncTime, frameDuration);
     return WrappingSum(inputTimeOffset, ist->packetTime);
@@ -183,8 +212,8 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
         ist->packetTime = ist->expectedNextTime;
     }
 
-    if (packet)
-        dec->reordered_opaque = inputTimeOffset;
+    if (packet && dec->codec_type == AVMEDIA_TYPE_VIDEO)
+        RememberPacketOffset(ist, packet);
     // A decode error costs only the picture or audio frame it damaged: what
     // the decoder still holds is received all the same (a decoder working on
     // several pictures at once reports an error some packets late, and at

@@ -6,13 +6,24 @@
 #include "FatalError.h"
 #include "OutputFile.h"
 #include "PacketDecoding.h"
+#include "PictureTurn.h"
 #include "VideoOutput.h"
 
 #include <cstdio>
 #include <cstdlib>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavcodec/packet.h>
+#include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
+#include <libavutil/dict.h>
+#include <libavutil/fifo.h>
+#include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
+#include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 
 namespace engine {
@@ -43,6 +54,16 @@ int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime)
     return llabs(delta) > 10000000 ? delta : 0;
 }
 
+int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t reachTime, bool timeStampsJump)
+{
+    int64_t delta = expectedNextTime != AV_NOPTS_VALUE ? DiscontinuityDelta(packetTime, expectedNextTime) : 0;
+    if (timeStampsJump || delta < 0)
+        return delta;
+    if (reachTime != AV_NOPTS_VALUE && DiscontinuityDelta(packetTime, reachTime) > 0)
+        return packetTime - reachTime;
+    return 0;
+}
+
 void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
 {
     // What the audio encoder threads made of the frames handed to them so
@@ -53,9 +74,11 @@ void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
     const AVCodecContext* enc = ost.encoder;
     AVRational streamBase = ost.stream->time_base;
     packet->stream_index = ost.outputIndex;
-    int64_t duration = packet->duration;
-    if (duration <= 0)
-        duration = enc->codec_type == AVMEDIA_TYPE_VIDEO ? 1 : enc->frame_size;
+    // Each video packet lasts one output frame: the last picture is shown
+    // for its frame too, and a single picture makes a stream that plays.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO)
+        packet->duration = 1;
+    int64_t duration = packet->duration > 0 ? packet->duration : enc->frame_size;
     av_packet_rescale_ts(packet, enc->time_base, streamBase);
     int64_t start = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
     if (start != AV_NOPTS_VALUE) {
@@ -100,6 +123,7 @@ void Release(RunTables& t)
         OutputStreamState& ost = t.outputs[i];
         av_fifo_freep2(&ost.sampleFifo);
         av_frame_free(&ost.scaledPicture);
+        av_frame_free(&ost.turnedPicture);
         sws_freeContext(ost.scaler);
         swr_free(&ost.resampler);
         av_frame_free(&ost.encodePicture);
@@ -156,6 +180,20 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
 {
     const AVCodecContext* enc = ost.encoder;
     const AVCodecParameters* par = ist.stream->codecpar;
+    ost.quarterTurns = CanTurn(enc->pix_fmt) ? sourceQuarterTurns : 0;
+    // Probing may not tell the picture format (the video starts beyond its
+    // window, or its first sequence header does): the scaler is then set up
+    // for the first decoded picture. A codec no decoder reads gives none.
+    if (par->format == AV_PIX_FMT_NONE || par->width <= 0 || par->height <= 0) {
+        if (!avcodec_find_decoder(par->codec_id))
+            ReportFatalError("Cannot get resampling context");
+        ost.scalerAwaitsPicture = 1;
+        return;
+    }
+    // Turned pictures too get their scaler with the first one: it scales
+    // either the picture as decoded or the picture turned.
+    if (ost.quarterTurns != 0)
+        return;
     ost.scalingNeeded = par->width != enc->width || par->height != enc->height || par->format != enc->pix_fmt;
     // A size the encoder cannot take is reported when the encoder opens.
     if (ost.scalingNeeded && enc->width > 0 && enc->height > 0) {
@@ -163,11 +201,8 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
             *outOfMemory = true;
             return;
         }
-        // A source whose format probing could not tell (an unknown codec)
-        // cannot be scaled; the scaler library would stop the process.
         AVPixelFormat source = static_cast<AVPixelFormat>(par->format);
-        if (source != AV_PIX_FMT_NONE && sws_isSupportedInput(source) && sws_isSupportedOutput(enc->pix_fmt) &&
-            par->width > 0 && par->height > 0)
+        if (sws_isSupportedInput(source) && sws_isSupportedOutput(enc->pix_fmt))
             ost.scaler = sws_getContext(par->width, par->height, source, enc->width, enc->height, enc->pix_fmt,
                                         SWS_BICUBIC, nullptr, nullptr, nullptr);
         if (!ost.scaler)
@@ -175,6 +210,8 @@ void PrepareVideo(OutputStreamState& ost, const InputStreamState& ist, bool* out
         ost.scalerSourceWidth = par->width;
         ost.scalerSourceHeight = par->height;
         ost.scalerSourceFormat = par->format;
+        ost.scalerTargetWidth = enc->width;
+        ost.scalerTargetHeight = enc->height;
     }
 }
 
@@ -231,31 +268,28 @@ void SendProgress(RunTables& t)
         SendProgressNow(t);
 }
 
-} // namespace
-
-int RunTranscode(AVFormatContext* output, AVFormatContext* input)
+// One record per input stream, each still unmapped.
+bool MakeInputRecords(RunTables& t, AVFormatContext* input)
 {
-    RunTables t;
-
     t.inputCount = static_cast<int>(input->nb_streams);
     t.inputs = static_cast<InputStreamState*>(av_calloc(t.inputCount ? t.inputCount : 1, sizeof(InputStreamState)));
     if (!t.inputs)
-        return Fail(t, memoryFailureText);
+        return false;
     for (int i = 0; i < t.inputCount; ++i) {
         t.inputs[i].stream = input->streams[i];
         t.inputs[i].unmapped = 1;
     }
+    return true;
+}
 
-    if (output->nb_streams == 0)
-        ReportFatalError("Output file does not contain any stream");
-
+// One record per output stream. Each output stream takes the first input
+// stream of its kind not yet taken, else the last one of its kind.
+bool MapOutputStreams(RunTables& t, AVFormatContext* output)
+{
     t.outputCount = static_cast<int>(output->nb_streams);
     t.outputs = static_cast<OutputStreamState*>(av_calloc(t.outputCount, sizeof(OutputStreamState)));
     if (!t.outputs)
-        return Fail(t, memoryFailureText);
-
-    // Each output stream takes the first input stream of its kind not yet
-    // taken, else the last one of its kind.
+        return false;
     for (int o = 0; o < t.outputCount; ++o) {
         OutputStreamState& ost = t.outputs[o];
         ost.outputIndex = o;
@@ -276,7 +310,13 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         ost.sourceIndex = source;
         ost.clockSource = &t.inputs[source];
     }
+    return true;
+}
 
+// The sample queue and resampler or the scaler of each output stream, and
+// the frames and packets the run works with. False when memory ran out.
+bool PrepareStreams(RunTables& t)
+{
     bool outOfMemory = false;
     for (int o = 0; o < t.outputCount && !outOfMemory; ++o) {
         OutputStreamState& ost = t.outputs[o];
@@ -293,9 +333,12 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         ist.needsDecoding = 1;
     }
     t.packet = av_packet_alloc();
-    if (outOfMemory || !t.packet)
-        return Fail(t, memoryFailureText);
+    return !outOfMemory && t.packet;
+}
 
+// The encoders, then the decoders of the input streams that feed them.
+void OpenCodecs(RunTables& t)
+{
     for (int o = 0; o < t.outputCount; ++o) {
         OutputStreamState& ost = t.outputs[o];
         const AVCodec* encoder = avcodec_find_encoder(ost.encoder->codec_id);
@@ -324,10 +367,12 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         if (avcodec_open2(ist.decoder, decoder, nullptr) < 0)
             ReportFatalError("Error while opening codec for input stream");
     }
+}
 
-    t.output = output;
-    t.totalSeconds = ProgressTotalSeconds(input);
-
+// Where each input stream is expected to start: unknown for every stream
+// when the input's start is moved.
+void StartInputClocks(RunTables& t)
+{
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];
         ist.packetTime = 0;
@@ -339,14 +384,32 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         else
             ist.expectedNextTime = av_rescale_q(ist.stream->start_time, ist.stream->time_base, microsecondTimeBase);
     }
+    inputReachTime = AV_NOPTS_VALUE;
+}
 
-    CopyMetadata(output, input);
-
-    if (avformat_write_header(output, nullptr) < 0) {
-        fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n", 0);
-        return Fail(t, headerFailureText);
+// A jump in the packet's time stamps is closed up: the output goes on
+// across it. The packet's time then counts as reached.
+void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPacket* packet)
+{
+    if (packet->dts == AV_NOPTS_VALUE)
+        return;
+    int64_t time = av_rescale_q(packet->dts, ist.stream->time_base, microsecondTimeBase);
+    int64_t reach = inputReachTime != AV_NOPTS_VALUE ? inputReachTime - inputTimeOffset : AV_NOPTS_VALUE;
+    int64_t delta = TimeStampJump(time, ist.expectedNextTime, reach, inputTimeStampsJump != 0);
+    if (delta != 0) {
+        inputTimeOffset -= delta;
+        for (int i = 0; i < t.inputCount; ++i)
+            if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
+                t.inputs[i].expectedNextTime += delta;
     }
+    if (inputReachTime == AV_NOPTS_VALUE || time + inputTimeOffset > inputReachTime)
+        inputReachTime = time + inputTimeOffset;
+}
 
+// Reads the input to its end: every packet of a mapped stream goes to the
+// packet step, and each one it takes is followed by progress.
+void ReadPackets(RunTables& t, AVFormatContext* input)
+{
     while (av_read_frame(input, t.packet) >= 0) {
         int index = t.packet->stream_index;
         if (index >= t.inputCount || t.inputs[index].unmapped) {
@@ -354,32 +417,60 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
             continue;
         }
         InputStreamState& ist = t.inputs[index];
-        if (t.packet->dts != AV_NOPTS_VALUE && ist.expectedNextTime != AV_NOPTS_VALUE) {
-            int64_t time = av_rescale_q(t.packet->dts, ist.stream->time_base, microsecondTimeBase);
-            int64_t delta = DiscontinuityDelta(time, ist.expectedNextTime);
-            if (delta != 0) {
-                inputTimeOffset -= delta;
-                for (int i = 0; i < t.inputCount; ++i)
-                    if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
-                        t.inputs[i].expectedNextTime += delta;
-            }
-        }
+        CloseUpTimeStampJump(t, ist, t.packet);
         if (ProcessInputPacket(&ist, index, t.outputs, t.outputCount, t.packet) == 0)
             SendProgress(t);
         av_packet_unref(t.packet);
     }
+}
 
+// The end of the input: the decoders give what they hold and the encoders
+// are drained; the trailer is written and the codecs are closed.
+void FinishOutput(RunTables& t)
+{
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
             ProcessInputPacket(&t.inputs[i], i, t.outputs, t.outputCount, nullptr);
+    // A video that gave no picture at all could never be scaled.
+    for (int o = 0; o < t.outputCount; ++o)
+        if (t.outputs[o].scalerAwaitsPicture)
+            ReportFatalError("Cannot get resampling context");
     // The pictures a threaded decoder still held came out in the flush.
     if (t.progressSent)
         SendProgress(t);
     // Without its trailer (the index) the file plays nowhere.
-    if (av_write_trailer(output) < 0)
+    if (av_write_trailer(t.output) < 0)
         ReportOutputWriteFailure();
+    // No encoder thread may still hold its encoder when it closes.
+    for (int o = 0; o < t.outputCount; ++o)
+        StopAudioEncoderThread(t.outputs[o]);
     for (int o = 0; o < t.outputCount; ++o)
         avcodec_close(t.outputs[o].encoder);
+}
+
+} // namespace
+
+int RunTranscode(AVFormatContext* output, AVFormatContext* input)
+{
+    RunTables t;
+    t.output = output;
+    if (!MakeInputRecords(t, input))
+        return Fail(t, memoryFailureText);
+    if (output->nb_streams == 0)
+        ReportFatalError("Output file does not contain any stream");
+    if (!MapOutputStreams(t, output) || !PrepareStreams(t))
+        return Fail(t, memoryFailureText);
+    OpenCodecs(t);
+    t.totalSeconds = ProgressTotalSeconds(input);
+    StartInputClocks(t);
+    CopyMetadata(output, input);
+
+    if (avformat_write_header(output, nullptr) < 0) {
+        fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n", 0);
+        return Fail(t, headerFailureText);
+    }
+    ReadPackets(t, input);
+    FinishOutput(t);
     Release(t);
     return 0;
 }

@@ -14,6 +14,18 @@ namespace engine {
 
 struct AudioEncoderThread;
 
+// The input time offset a packet was read with, kept by its time stamps
+// until its picture leaves the decoder.
+struct PacketOffset {
+    int64_t pts;
+    int64_t dts;
+    int64_t offset;
+};
+
+// Packets whose offsets are kept per stream: more than a decoder holds back
+// (its frame threads and its reordering delay).
+enum { RECENT_PACKETS = 64 };
+
 struct InputStreamState {
     AVStream* stream;
     int unmapped;            // 1 until an output stream takes this stream
@@ -34,6 +46,10 @@ struct InputStreamState {
     AVChannelLayout converterSourceLayout;
     int converterSourceRate;
     int converterFormat;
+    // The last packets handed to the decoder, oldest overwritten first;
+    // packetsSent counts all of them.
+    PacketOffset recentPackets[RECENT_PACKETS];
+    uint64_t packetsSent;
 };
 
 struct OutputStreamState {
@@ -55,6 +71,15 @@ struct OutputStreamState {
     int scalerSourceWidth;
     int scalerSourceHeight;
     int scalerSourceFormat;
+    int scalerTargetWidth;    // the size it scales to: the encoder's, or
+    int scalerTargetHeight;   // that turned, for pictures turned after it
+    // Video: clockwise quarter turns that show the pictures upright, and
+    // the turned picture.
+    int quarterTurns;
+    AVFrame* turnedPicture;
+    // 1 while no picture has come for a video whose picture format probing
+    // could not tell: its scaler is set up for the first decoded picture.
+    int scalerAwaitsPicture;
     AVFrame* encodePicture;   // the frame handed to the encoder
     AVPacket* packet;         // receives encoded packets
     // Audio: rate and channel conversion, and the queue of whole frames.
@@ -82,6 +107,15 @@ int ProgressPercent(int64_t positionSeconds, double totalSeconds);
 
 // The time jump that counts as a discontinuity (0 when there is none).
 int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime);
+
+// The jump in time stamps that a packet makes and that the run closes up
+// (microseconds, 0 for none), all times on the input's clock: more than 10 s
+// either way from where its stream was expected when the input's time stamps
+// may jump; in other inputs more than 10 s back from it, or more than 10 s
+// ahead of everything read so far (reachTime, AV_NOPTS_VALUE before the
+// first packet), which leaves out that dead time only. There, a stream that
+// starts late or pauses while another goes on makes no jump.
+int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t reachTime, bool timeStampsJump);
 
 // Writes an encoded packet of an output stream and records its end; a write
 // that fails ends the process with its message.

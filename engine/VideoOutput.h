@@ -20,8 +20,10 @@ double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPos
 int64_t RepeatCount(double syncDelta);
 
 // How many output frames a picture at a sync time (microseconds) becomes.
-// A distance beyond the discontinuity limit adds to the stream's
-// syncCorrection and places the picture at the next output position.
+// A time stamp jump (more than the discontinuity limit behind the next output
+// position; ahead of it when the input's time stamps may jump, else ahead of
+// inputReachTime) adds to the stream's syncCorrection and places the picture
+// at the next output position, or at the reach time.
 int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime);
 
 } // namespace engine

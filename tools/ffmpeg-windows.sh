@@ -60,9 +60,8 @@ ffmpeg_options=(--prefix="$prefix" "${ffmpeg_options_tail[@]}"
   --extra-cflags="-I$amr_prefix/include" --extra-ldflags="-L$amr_prefix/lib")
 
 # One build per key at a time: a second build folder waits for the first.
-mkdir -p "$work"
-exec 9>"$work.lock"
-flock 9
+source "$(dirname "$0")/cache-folder.sh"
+hold_cache_folder "$work"
 if [ -f "$prefix/build.key" ] && [ "$(cat "$prefix/build.key")" = "$key" ]; then
   printf '%s\n' "$prefix"
   exit 0
@@ -71,25 +70,19 @@ fi
 echo "Cross-building FFmpeg $ffmpeg_version, opencore-amr $amr_version, dav1d $dav1d_version" \
   "and zlib $zlib_version for Windows (once per checkout, into $work)" >&2
 rm -rf "$prefix" "$amr_prefix" "$zlib_prefix" "$dav1d_prefix" "$work/src"
-log="$work/build.log"
-: >"$log"
-fail() { tail -n 40 "$log" >&2; echo "ffmpeg-windows: $1 failed (log: $log)" >&2; exit 1; }
+start_log "$work/build.log"
 
 # A private apt state with deb-src entries for the machine's own Debian
 # sources, so that the system's apt configuration stays as it is. The release's
 # own suite comes first: apt takes a version listed in several suites from the
 # first, and an updates suite may list an old version it no longer holds.
-apt_dir="$work/apt"
-mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$apt_dir/sources.list.d"
+private_apt_state "$work/apt" "$work/apt/debian-src.sources"
 apt-get indextargets 'Created-By: Packages' 'Origin: Debian' --format '$(REPO_URI) $(RELEASE) $(COMPONENT)' |
   sort -u -k2,2 -k1,1 -k3,3 | while read -r uri suite component; do
     printf 'Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\nSigned-By: %s\n\n' \
       "$uri" "$suite" "$component" /usr/share/keyrings/debian-archive-keyring.gpg
   done >"$apt_dir/debian-src.sources"
 [ -s "$apt_dir/debian-src.sources" ] || { echo "ffmpeg-windows: no Debian source in the apt configuration" >&2; exit 1; }
-apt_private=(-o Dir::Etc::SourceList="$apt_dir/debian-src.sources"
-  -o Dir::Etc::SourceParts="$apt_dir/sources.list.d" -o Dir::State::Lists="$apt_dir/lists"
-  -o Dir::Cache="$apt_dir/cache" -o APT::Sandbox::User=root)
 apt-get "${apt_private[@]}" -qq update >>"$log" 2>&1 || fail "apt-get update"
 
 # apt checks every file against the .dsc; dpkg-source unpacks it with Debian's patches.

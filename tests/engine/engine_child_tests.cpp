@@ -104,6 +104,13 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
     std::string unknownAudio = ReadFileBytes(dir + "/mono8k.wav");
     unknownAudio.replace(unknownAudio.find("fmt ") + 8, 2, "\x77\x77");
     WriteFileBytes(dir + "/unknown_audio.wav", unknownAudio);
+    // A transport stream cut after its only sequence header: its video
+    // gives no picture at all.
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 6 "
+                          "-c:v mpeg2video -g 1000 -bf 0 -c:a mp2 -f mpegts",
+                          dir + "/whole.ts"));
+    std::string stream = ReadFileBytes(dir + "/whole.ts");
+    WriteFileBytes(dir + "/no_picture.ts", stream.substr(stream.size() / 6 / 188 * 188));
     // Outputs of the job that exist with content when it starts.
     const std::string existing = "an existing 3GP of the user's";
     struct Case {
@@ -121,6 +128,8 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
          "height"},
         {"unknownvideo", Job(ToWindowsPath(dir + "/unknown_video.avi"), ToWindowsPath(dir + "/e.3gp")),
          "Cannot get resampling context"},
+        {"nopicture", Job(ToWindowsPath(dir + "/no_picture.ts"), ToWindowsPath(dir + "/g.3gp")),
+         "Cannot get resampling context"},
         {"unknownaudio", Job(ToWindowsPath(dir + "/unknown_audio.wav"), ToWindowsPath(dir + "/f.3gp")),
          "Unsupported codec for input stream"},
         // A 3GP file cannot be written to a pipe: the muxer refuses the header,
@@ -129,15 +138,18 @@ TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
          "Could not write header for output file #0 (incorrect codec parameters ?)"},
     };
     // The user agreed to have an existing output replaced, not emptied by a
-    // job that fails before it writes anything: it keeps its bytes.
+    // job that fails before it writes anything: it keeps its bytes. (A video
+    // that gives no picture is known only at the end of the input, when the
+    // job has written its sound.)
     auto linuxOutput = [&](const Case& c) { return dir + "/" + c.job[1].substr(c.job[1].rfind('\\') + 1); };
+    auto existingKept = [](const Case& c) { return c.name != "folder" && c.name != "header" && c.name != "nopicture"; };
     for (const Case& c : cases)
-        if (c.name != "folder" && c.name != "header")
+        if (existingKept(c))
             WriteFileBytes(linuxOutput(c), existing);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ExpectFatal(c.job, c.name, c.text);
-        if (c.name != "folder" && c.name != "header")
+        if (existingKept(c))
             EXPECT_EQ(ReadFileBytes(linuxOutput(c)), existing);
     }
 }

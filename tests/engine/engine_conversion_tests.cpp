@@ -20,6 +20,7 @@ struct ConversionCase {
     double inputDuration;      // playing time in seconds; < 0: only check that it was written
     int lastProgress = -1;     // -1: about 100
     std::string displayAspect; // ffprobe's display_aspect_ratio of the video; "": not checked
+    double videoDuration = -1; // when the video lasts otherwise than the input
 };
 
 // Converts each input through the worker thread and checks the 3GP file
@@ -57,8 +58,12 @@ void CheckConversions(const std::vector<ConversionCase>& cases, const std::strin
             EXPECT_EQ(Number(v, "height"), c.height);
             EXPECT_EQ(Text(v, "r_frame_rate"), std::to_string(c.fps) + "/1");
             EXPECT_EQ(Text(v, "pix_fmt"), "yuv420p");
-            if (c.inputDuration > 0) {
-                EXPECT_NEAR(Number(v, "duration"), c.inputDuration, frame + 0.001);
+            // The last picture lasts its frame, and the output may run up
+            // to a frame ahead of the input's clock.
+            double duration = c.videoDuration > 0 ? c.videoDuration : c.inputDuration;
+            if (duration > 0) {
+                EXPECT_GE(Number(v, "duration"), duration - frame - 0.001);
+                EXPECT_LE(Number(v, "duration"), duration + 2 * frame + 0.001);
             }
             if (!c.displayAspect.empty()) {
                 EXPECT_EQ(Text(v, "display_aspect_ratio"), c.displayAspect);
@@ -170,8 +175,10 @@ TEST(Conversion, OffsetsLowRatesAndWebmKeepWhatTheyHold)
     CheckConversions({
         // Progress is measured against the whole file (20,005 s) in Matroska
         // and against the 4.99 s of the first (audio) stream in MPEG-TS.
-        {late, 13, 176, 144, 15, true, true, 5, 0},
-        {later, 13, 176, 144, 15, true, true, 5, 0},
+        // Matroska's dead time after the sound is closed up: the pictures
+        // follow the sound; MPEG-TS closes up the whole jump.
+        {late, 13, 176, 144, 15, true, true, 5, 0, "", 10},
+        {later, 13, 176, 144, 15, true, true, 5, 0, "", 10},
         {lateTs, 13, 176, 144, 15, true, true, 5, 125},
         {lowRates[0], 13, 176, 144, 15, false, true, 100},
         {lowRates[1], 13, 176, 144, 15, false, true, 667},
@@ -243,5 +250,143 @@ TEST(Conversion, ProgressOnlyWhenThePercentageChanges)
         EXPECT_LE(o.progress.size(), 101u);
         for (size_t i = 1; i < o.progress.size(); ++i)
             ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
+    }
+}
+
+namespace {
+
+// The ffmpeg command's conversion with the dialog's defaults.
+const std::string kFfmpegReferenceArgs = "-c:v mpeg4 -b:v 64000 -r 15 -s 176x144 -c:a libopencore_amrnb -ar 8000 "
+                                         "-ac 1 -b:a 8000 -f 3gp";
+
+// Converts with the dialog's defaults: MPEG-4, 176x144, 15 frames per second.
+JobOutcome ConvertWithDefaults(const std::string& input, const std::string& output)
+{
+    JobRequest r;
+    r.inputPath = ToWindowsPath(input);
+    r.outputPath = ToWindowsPath(output);
+    return RunJob(r);
+}
+
+} // namespace
+
+// Each video packet lasts one output frame: the stream ends after its last
+// picture, and a single picture gives a video that decodes.
+TEST(Conversion, EachPictureLastsOneOutputFrame)
+{
+    std::string dir = MakeScratchDir("engine_last_picture");
+    struct Case {
+        std::string name, args;
+        int pictures;
+    } cases[] = {
+        {"one.gif", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},
+        {"one.jpg", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},
+        {"171.avi", "-f lavfi -i testsrc=size=176x144:rate=15 -frames:v 171 -c:v mpeg4", 171},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string input = dir + "/" + c.name;
+        ASSERT_TRUE(MakeMedia(c.args, input));
+        std::string output = input + ".3gp";
+        EXPECT_EQ(ConvertWithDefaults(input, output).doneMessages, 1);
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.streams.size(), 1u);
+        EXPECT_NEAR(Number(p.streams[0], "duration"), c.pictures / 15.0, 0.001);
+        EXPECT_EQ(CountDecodedPictures(output), c.pictures);
+    }
+}
+
+// Sound and picture stay together when the video starts late or pauses while
+// the sound goes on: the gap is filled with copies of the picture that
+// follows, so each picture of the input is shown at its own time. The
+// Matroska file's video starts beyond the probe's window and the transport
+// stream is cut before its first sequence header: the probe tells neither's
+// picture format, and the scaler is set up for the first decoded picture.
+TEST(Conversion, LateAndPausingVideoStaysWithTheSound)
+{
+    std::string dir = MakeScratchDir("engine_late_video");
+    std::string late = dir + "/late12.mkv";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=44100:duration=20 -itsoffset 12 "
+                          "-f lavfi -i testsrc=size=320x240:rate=25:duration=8 -map 0 -map 1 -c:v mpeg4 "
+                          "-c:a libmp3lame",
+                          late));
+    // A screen recorder's file: pictures 0-5 s and 20-25 s, sound throughout.
+    std::string pause = dir + "/pause.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=25 -f lavfi "
+                          "-i sine=sample_rate=44100:duration=25 -vf " + ShellQuote("select='not(between(t,5,20))'") +
+                          " -vsync vfr -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                          pause));
+    // Sequence headers every 8 s; the first 1/16 of the file cut off.
+    std::string whole = dir + "/whole.ts";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -f lavfi -i sine=sample_rate=44100 -t 16 "
+                          "-c:v mpeg2video -g 200 -bf 0 -c:a mp2 -f mpegts",
+                          whole));
+    std::string bytes = ReadFileBytes(whole);
+    std::string cut = dir + "/cut.ts";
+    WriteFileBytes(cut, bytes.substr(bytes.size() / 16 / 188 * 188));
+
+    CheckConversions({
+        {late, 13, 176, 144, 15, true, true, 20.03},
+        {pause, 13, 176, 144, 15, true, true, 25.02},
+        {cut, 13, 176, 144, 15, true, true, 15.14, -1, "", 15.14},
+    }, dir);
+    // The cut stream's pictures are compared with ffmpeg's conversion: the
+    // file itself cannot be decoded from a point after its sequence header.
+    std::string cutByFfmpeg = dir + "/cut_ffmpeg.3gp";
+    ASSERT_TRUE(MakeMedia("-i " + ShellQuote(cut) + " " + kFfmpegReferenceArgs, cutByFfmpeg));
+    struct Shown {
+        std::string reference;
+        int output;
+        std::vector<double> seconds; // times at which the input shows a picture
+    } shown[] = {
+        {late, 0, {12.5, 15, 19.5}},
+        {pause, 1, {1, 4.5, 21.5, 24}},
+        {cutByFfmpeg, 2, {8, 12}},
+    };
+    for (const Shown& s : shown) {
+        for (double t : s.seconds) {
+            SCOPED_TRACE(s.reference + " at " + std::to_string(t) + " s");
+            double difference = PictureDifference(dir + "/out" + std::to_string(s.output) + ".3gp", s.reference, t);
+            EXPECT_GE(difference, 0);
+            EXPECT_LT(difference, 3);
+        }
+    }
+}
+
+// A phone's video whose display matrix turns its pictures comes out upright,
+// as the ffmpeg command shows it, with the display aspect of the turned
+// picture; other angles than quarter turns are kept as stored. The small
+// source is turned before it is scaled, the large one after.
+TEST(Conversion, TurnedVideoComesOutUpright)
+{
+    std::string dir = MakeScratchDir("engine_turned");
+    struct Case {
+        std::string size;
+        double degrees;
+        std::string displayAspect;
+        bool upright; // ffmpeg turns it too
+    } cases[] = {
+        {"480x270", -90, "9:16", true}, {"320x240", 180, "4:3", true}, {"320x240", 90, "3:4", true},
+        {"144x176", -90, "11:9", true}, {"320x240", -45, "4:3", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        std::string input = dir + "/turned" + std::to_string(n++) + ".mp4";
+        SCOPED_TRACE(input + " " + c.size + " turned " + std::to_string(c.degrees));
+        ASSERT_TRUE(MakeTurnedVideo(input, c.size, c.degrees));
+        std::string output = input + ".3gp";
+        EXPECT_EQ(ConvertWithDefaults(input, output).doneMessages, 1);
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.streams.size(), 2u);
+        EXPECT_EQ(Text(p.streams[0], "display_aspect_ratio"), c.displayAspect);
+        std::string byFfmpeg = input + ".ffmpeg.3gp";
+        ASSERT_TRUE(MakeMedia(std::string(c.upright ? "" : "-noautorotate ") + "-i " + ShellQuote(input) + " " +
+                                  kFfmpegReferenceArgs,
+                              byFfmpeg));
+        double difference = PictureDifference(output, byFfmpeg, 1);
+        EXPECT_GE(difference, 0);
+        EXPECT_LT(difference, 3);
     }
 }

@@ -5,6 +5,7 @@
 #include "OutputFile.h"
 #include "media.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -81,6 +82,29 @@ std::string MakeJumpingStream(const std::string& base, const std::string& source
         return "";
     WriteFileBytes(base + ".ts", ReadFileBytes(base + "_a.ts") + ReadFileBytes(base + "_b.ts"));
     return base + ".ts";
+}
+
+bool MakeTurnedVideo(const std::string& path, const std::string& size, double degrees)
+{
+    if (!MakeMedia("-f lavfi -i testsrc=size=" + size + ":rate=30:duration=2 -f lavfi "
+                   "-i sine=sample_rate=48000:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                   path))
+        return false;
+    // The first track header is the video's; its matrix follows 40 bytes of
+    // version, times, track, duration, layer, group and volume.
+    std::string bytes = ReadFileBytes(path);
+    size_t header = bytes.find("tkhd");
+    if (header == std::string::npos || bytes[header + 4] != 0)
+        return false;
+    double radians = degrees * M_PI / 180;
+    auto fixed = [](double v) { return static_cast<uint32_t>(static_cast<int32_t>(std::lround(v * 65536))); };
+    uint32_t matrix[9] = {fixed(cos(radians)), fixed(-sin(radians)), 0, fixed(sin(radians)), fixed(cos(radians)),
+                          0, 0, 0, 0x40000000};
+    for (int i = 0; i < 9; ++i)
+        for (int b = 0; b < 4; ++b)
+            bytes[header + 44 + 4 * i + b] = static_cast<char>(matrix[i] >> (24 - 8 * b));
+    WriteFileBytes(path, bytes);
+    return true;
 }
 
 } // namespace enginetest

@@ -32,6 +32,11 @@ void OpenJob(const std::string& input, const std::string& output, const Conversi
 double Number(const std::map<std::string, std::string>& m, const std::string& key);
 std::string Text(const std::map<std::string, std::string>& m, const std::string& key);
 
+// A phone's recording: an H.264 + AAC MP4 of a lavfi video source and a tone,
+// whose video track's matrix shows its pictures turned counter-clockwise by
+// the given degrees (-90: a quarter turn clockwise). Returns false on failure.
+bool MakeTurnedVideo(const std::string& path, const std::string& size, double degrees);
+
 // Two 2-second transport streams of a lavfi video source and a tone, back to
 // back, the second one stamped 30 s later. Returns the file ("" on failure).
 std::string MakeJumpingStream(const std::string& base, const std::string& source, const std::string& videoArgs);

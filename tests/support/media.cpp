@@ -143,6 +143,35 @@ int CountPackets(const std::string& linuxPath, const std::string& streamSpec)
     return atoi(r.output.c_str());
 }
 
+int CountDecodedPictures(const std::string& linuxPath)
+{
+    CommandResult r = RunCommand("ffprobe -v error -select_streams v:0 -count_frames -show_entries "
+                                 "stream=nb_read_frames -of csv=p=0 " + ShellQuote(linuxPath));
+    if (r.exitCode != 0)
+        return -1;
+    return atoi(r.output.c_str());
+}
+
+// The gray picture a video shows at a time, 176x144, one byte a pixel.
+static std::string GrayPicture(const std::string& linuxPath, double seconds)
+{
+    CommandResult r = RunCommand("ffmpeg -nostdin -v quiet -noautorotate -ss " + std::to_string(seconds) + " -i " +
+                                 ShellQuote(linuxPath) + " -frames:v 1 -s 176x144 -pix_fmt gray -f rawvideo -");
+    return r.exitCode == 0 ? r.output : std::string();
+}
+
+double PictureDifference(const std::string& linuxPathA, const std::string& linuxPathB, double seconds)
+{
+    std::string a = GrayPicture(linuxPathA, seconds);
+    std::string b = GrayPicture(linuxPathB, seconds);
+    if (a.size() != 176 * 144 || b.size() != a.size())
+        return -1;
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i)
+        sum += abs(static_cast<unsigned char>(a[i]) - static_cast<unsigned char>(b[i]));
+    return sum / a.size();
+}
+
 double PictureSimilarity(const std::string& linuxPath, const std::string& reference, int width, int height)
 {
     std::string scale = "scale=" + std::to_string(width) + ":" + std::to_string(height);

@@ -50,6 +50,15 @@ ProbeResult Probe(const std::string& linuxPath);
 // Count of packets of one stream ("v:0", "a:0"), or -1 when ffprobe fails.
 int CountPackets(const std::string& linuxPath, const std::string& streamSpec);
 
+// Count of pictures ffmpeg decodes from the first video stream, or -1 when
+// ffprobe fails.
+int CountDecodedPictures(const std::string& linuxPath);
+
+// Mean difference (0 to 255) between the gray pictures two videos hold at a
+// time (as stored, whatever their display matrix), both scaled to 176x144;
+// -1 when either gives no picture there.
+double PictureDifference(const std::string& linuxPathA, const std::string& linuxPathB, double seconds);
+
 // How closely a file's pictures show those of a reference: the luma PSNR in dB
 // (1000 for equal pictures) of each picture against the reference's picture
 // of that time, scaled to the file's size, averaged over the file; -1 when
