@@ -47,11 +47,8 @@ int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime)
     // and those a decoder still holds from before the jump, follow on.
     syncTime -= ost.syncCorrection;
     int64_t next = av_rescale_q(ost.outputPosition, frame, microsecondTimeBase);
-    int64_t jump = DiscontinuityDelta(syncTime, next);
-    if (jump > 0 && !inputTimeStampsJump && inputReachTime != AV_NOPTS_VALUE) {
-        int64_t reach = std::max(next, inputReachTime - ost.syncCorrection);
-        jump = DiscontinuityDelta(syncTime, reach) > 0 ? syncTime - reach : 0;
-    }
+    int64_t reach = inputReachTime != AV_NOPTS_VALUE ? std::max(next, inputReachTime - ost.syncCorrection) : next;
+    int64_t jump = TimeStampJump(syncTime, next, reach, inputTimeStampsJump != 0);
     ost.syncCorrection += jump;
     syncTime -= jump;
     return RepeatCount(SyncDelta(syncTime, frame, ost.outputPosition));
