@@ -444,8 +444,10 @@ void FinishOutput(RunTables& t)
     // No encoder thread may still hold its encoder when it closes.
     for (int o = 0; o < t.outputCount; ++o)
         StopAudioEncoderThread(t.outputs[o]);
-    for (int o = 0; o < t.outputCount; ++o)
-        avcodec_close(t.outputs[o].encoder);
+    for (int o = 0; o < t.outputCount; ++o) {
+        avcodec_free_context(&outputEncoders[o]);
+        t.outputs[o].encoder = nullptr;
+    }
 }
 
 } // namespace
