@@ -63,7 +63,7 @@ static AVDictionary* BuildDemuxerOptions(const InputFormatParameters& p)
 void OpenInputFile(const char* path)
 {
     AVFormatContext* context = avformat_alloc_context();
-    AVDictionary* options = BuildDemuxerOptions(CurrentInputFormatParameters());
+    AVDictionary* options = BuildDemuxerOptions(JobInputFormatParameters());
     // The demuxer reads through a Win32 handle; the path still names the file,
     // so that probing can go by its extension.
     AVIOContext* file = OpenFileForReading(path);
