@@ -4,6 +4,7 @@
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "PacketDecoding.h"
 #include "PictureTurn.h"
@@ -282,9 +283,11 @@ bool MakeInputRecords(RunTables& t, AVFormatContext* input)
     return true;
 }
 
-// One record per output stream. Each output stream takes the first input
-// stream of its kind not yet taken, else the last one of its kind.
-bool MapOutputStreams(RunTables& t, AVFormatContext* output)
+// One record per output stream. The video takes the input's video stream
+// whose shape the output has (cover art only when there is no other video);
+// every other output stream takes the first input stream of its kind not yet
+// taken, else the last one of its kind.
+bool MapOutputStreams(RunTables& t, AVFormatContext* output, const AVFormatContext* input)
 {
     t.outputCount = static_cast<int>(output->nb_streams);
     t.outputs = static_cast<OutputStreamState*>(av_calloc(t.outputCount, sizeof(OutputStreamState)));
@@ -297,6 +300,11 @@ bool MapOutputStreams(RunTables& t, AVFormatContext* output)
         ost.encoder = outputEncoders[o];
         AVMediaType type = ost.encoder->codec_type;
         int source = -1;
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            int video = VideoStreamToConvert(input);
+            if (video >= 0 && video < t.inputCount && t.inputs[video].unmapped)
+                source = video;
+        }
         for (int i = 0; i < t.inputCount && source < 0; ++i)
             if (t.inputs[i].unmapped && t.inputs[i].stream->codecpar->codec_type == type)
                 source = i;
@@ -460,7 +468,7 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         return Fail(t, memoryFailureText);
     if (output->nb_streams == 0)
         ReportFatalError("Output file does not contain any stream");
-    if (!MapOutputStreams(t, output) || !PrepareStreams(t))
+    if (!MapOutputStreams(t, output, input) || !PrepareStreams(t))
         return Fail(t, memoryFailureText);
     OpenCodecs(t);
     t.totalSeconds = ProgressTotalSeconds(input);

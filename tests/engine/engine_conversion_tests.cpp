@@ -390,3 +390,119 @@ TEST(Conversion, TurnedVideoComesOutUpright)
         EXPECT_LT(difference, 3);
     }
 }
+
+namespace {
+
+// Moves an MP4's tags (its cover art) before its tracks, as some taggers
+// write them: the cover is then the demuxer's first stream. False when the
+// file has no tags.
+bool MoveTagsBeforeTracks(const std::string& path)
+{
+    std::string bytes = ReadFileBytes(path);
+    auto boxSize = [&](size_t at) {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<size_t>(size);
+    };
+    for (size_t at = 0; at + 8 <= bytes.size() && boxSize(at) >= 8; at += boxSize(at)) {
+        if (bytes.compare(at + 4, 4, "moov") != 0)
+            continue;
+        std::string header, tags, rest;
+        for (size_t child = at + 8; child + 8 <= at + boxSize(at) && boxSize(child) >= 8; child += boxSize(child)) {
+            std::string box = bytes.substr(child, boxSize(child));
+            std::string type = box.substr(4, 4);
+            (type == "mvhd" ? header : type == "udta" ? tags : rest) += box;
+        }
+        if (tags.empty())
+            return false;
+        bytes.replace(at + 8, header.size() + tags.size() + rest.size(), header + tags + rest);
+        WriteFileBytes(path, bytes);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The output takes the display aspect, pixel format and turn of the video it
+// converts, not of another video stream of the input: cover art beside a
+// 16:9 video, before or after it, is not the video; a second track turned by
+// its matrix does not turn the first. A sound file whose only picture is its
+// cover keeps that picture as its video.
+TEST(Conversion, ShapeComesFromTheVideoThatIsConverted)
+{
+    std::string dir = MakeScratchDir("engine_shape");
+    std::string cover = dir + "/cover.png";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=300x300:rate=1 -frames:v 1", cover));
+    const std::string coverArgs = " -i " + ShellQuote(cover) + " -map 0 -map 1 -c copy -c:v:1 png "
+                                  "-disposition:v:1 attached_pic";
+    std::string wide = dir + "/wide.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=640x360:rate=25:duration=2 -f lavfi "
+                          "-i sine=sample_rate=44100:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                          wide));
+    std::string coverAfter = dir + "/cover_after.mp4";
+    ASSERT_TRUE(MakeMedia("-i " + ShellQuote(wide) + coverArgs, coverAfter));
+    std::string coverBefore = dir + "/cover_before.mp4";
+    ASSERT_TRUE(MakeMedia("-i " + ShellQuote(wide) + coverArgs, coverBefore));
+    ASSERT_TRUE(MoveTagsBeforeTracks(coverBefore));
+    ProbeResult before = Probe(coverBefore);
+    ASSERT_TRUE(before.ok);
+    ASSERT_EQ(Text(before.streams[0], "codec_name"), "png") << "the cover is not the first stream";
+    std::string song = dir + "/song.m4a";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=44100:duration=2 -i " + ShellQuote(cover) +
+                              " -map 0 -map 1 -c:a aac -c:v png -disposition:v:0 attached_pic",
+                          song));
+
+    // Two video tracks of other pictures (the sound after them); one of the
+    // two is turned a quarter clockwise.
+    std::string first = dir + "/first.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi "
+                          "-i sine=sample_rate=44100:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                          first));
+    std::string firstTurned = dir + "/first_turned.mp4";
+    WriteFileBytes(firstTurned, ReadFileBytes(first));
+    ASSERT_TRUE(TurnTrack(firstTurned, 0, -90));
+    std::string bars = dir + "/bars.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i smptebars=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p",
+                          bars));
+    auto twoTracks = [&](const std::string& name, int turnedTrack) {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(MakeMedia("-i " + ShellQuote(first) + " -i " + ShellQuote(bars) +
+                                  " -map 0:v -map 1:v -map 0:a -c copy",
+                              path));
+        EXPECT_TRUE(TurnTrack(path, turnedTrack, -90));
+        return path;
+    };
+    std::string secondTrackTurned = twoTracks("second_turned.mp4", 1);
+    std::string firstTrackTurned = twoTracks("first_turned_two.mp4", 0);
+
+    struct Case {
+        std::string input;
+        std::string displayAspect;
+        std::string shows; // the file whose pictures the output shows, converted by ffmpeg
+        bool audio;
+    } cases[] = {
+        {coverAfter, "16:9", wide, true},
+        {coverBefore, "16:9", wide, true},
+        {song, "1:1", cover, true},
+        {secondTrackTurned, "4:3", first, true},
+        {firstTrackTurned, "3:4", firstTurned, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
+        EXPECT_EQ(ConvertWithDefaults(c.input, output).doneMessages, 1);
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.streams.size(), c.audio ? 2u : 1u);
+        EXPECT_EQ(Text(p.streams[0], "codec_type"), "video");
+        EXPECT_EQ(Text(p.streams[0], "display_aspect_ratio"), c.displayAspect);
+        std::string reference = output + ".ffmpeg.3gp";
+        ASSERT_TRUE(MakeMedia("-i " + ShellQuote(c.shows) + " -map 0:v:0 " + kFfmpegReferenceArgs, reference));
+        double difference = PictureDifference(output, reference, c.shows == cover ? 0 : 1);
+        EXPECT_GE(difference, 0);
+        EXPECT_LT(difference, 3);
+    }
+}
