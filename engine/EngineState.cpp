@@ -40,7 +40,7 @@ unsigned int decodedSamplesSize = 0;
 const ConversionSettings* jobSettings = nullptr;
 const char* runFailureText = nullptr;
 
-InputFormatParameters CurrentInputFormatParameters()
+static InputFormatParameters InputFormatParametersOfState()
 {
     InputFormatParameters p = {};
     p.timeBase = AVRational{targetFrameRateDen, targetFrameRateNum};
@@ -54,6 +54,15 @@ InputFormatParameters CurrentInputFormatParameters()
     p.videoCodecId = videoCodecChoice;
     p.audioCodecId = audioCodecChoice;
     return p;
+}
+
+// The state's variables above are set before any code runs; this is made
+// from them when the process starts, before any job.
+static const InputFormatParameters firstJobParameters = InputFormatParametersOfState();
+
+InputFormatParameters JobInputFormatParameters()
+{
+    return firstJobParameters;
 }
 
 } // namespace engine

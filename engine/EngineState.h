@@ -71,7 +71,7 @@ extern const ConversionSettings* jobSettings;
 // Why the last transcode run ended early (nullptr when it did not).
 extern const char* runFailureText;
 
-// The values the input is opened with, built from the state above.
+// The values an input is opened with.
 struct InputFormatParameters {
     AVRational timeBase;   // one frame at the target frame rate
     int sampleRate;
@@ -84,7 +84,11 @@ struct InputFormatParameters {
     int videoCodecId;
     int audioCodecId;
 };
-InputFormatParameters CurrentInputFormatParameters();
+// Those of every job: built from the state above as a process starts, so
+// that what an earlier job left (its frame rate and size, the pixel format
+// of its input, a codec it did not use) never changes how a later job reads
+// a raw stream or a headerless file.
+InputFormatParameters JobInputFormatParameters();
 
 // Steps of the job: the settings record taken into the state, and the end
 // of the job, which closes both files and releases the output context.

@@ -63,7 +63,7 @@ static AVDictionary* BuildDemuxerOptions(const InputFormatParameters& p)
 void OpenInputFile(const char* path)
 {
     AVFormatContext* context = avformat_alloc_context();
-    AVDictionary* options = BuildDemuxerOptions(CurrentInputFormatParameters());
+    AVDictionary* options = BuildDemuxerOptions(JobInputFormatParameters());
     // The demuxer reads through a Win32 handle; the path still names the file,
     // so that probing can go by its extension.
     AVIOContext* file = OpenFileForReading(path);
@@ -82,18 +82,20 @@ void OpenInputFile(const char* path)
 
     int64_t startTime = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
 
-    for (unsigned i = 0; i < context->nb_streams; ++i) {
-        const AVCodecParameters* par = context->streams[i]->codecpar;
-        if (par->codec_type != AVMEDIA_TYPE_VIDEO)
-            continue;
+    // The shape of the pictures is that of the video stream the output
+    // converts, whatever other video streams the input has.
+    int video = VideoStreamToConvert(context);
+    if (video >= 0) {
+        AVStream* stream = context->streams[video];
+        const AVCodecParameters* par = stream->codecpar;
         // The sample aspect a player shows: the container's when it states a
         // sane one (Matroska's display size), else the codec's.
-        AVRational sampleAspect = av_guess_sample_aspect_ratio(context, context->streams[i], nullptr);
+        AVRational sampleAspect = av_guess_sample_aspect_ratio(context, stream, nullptr);
         double aspect = 0.0;
         if (sampleAspect.den != 0 && par->height != 0)
             aspect = static_cast<double>(sampleAspect.num) / sampleAspect.den * par->width / par->height;
         // The pictures are shown as the display matrix turns them.
-        const int32_t* matrix = DisplayMatrixOf(context->streams[i]);
+        const int32_t* matrix = DisplayMatrixOf(stream);
         sourceQuarterTurns = matrix ? QuarterTurnsOf(matrix) : 0;
         if (sourceQuarterTurns % 2 == 1 && aspect > 0)
             aspect = 1 / aspect;
@@ -116,6 +118,21 @@ void CloseInputFile()
     avformat_close_input(&inputContext);
     if (!CloseFileThroughHandle(&file))
         ReportFatalError(TextWithPath("Could not read '%s'", path.c_str()));
+}
+
+int VideoStreamToConvert(const AVFormatContext* input)
+{
+    int attachedPicture = -1;
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        const AVStream* stream = input->streams[i];
+        if (stream->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+            continue;
+        if (!(stream->disposition & AV_DISPOSITION_ATTACHED_PIC))
+            return static_cast<int>(i);
+        if (attachedPicture < 0)
+            attachedPicture = static_cast<int>(i);
+    }
+    return attachedPicture;
 }
 
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio)

@@ -1,6 +1,8 @@
 // Opening and probing the input file.
 #pragma once
 
+struct AVFormatContext;
+
 namespace engine {
 
 // Opens and probes the input (8-bit path, used in place), records the source
@@ -10,6 +12,10 @@ void OpenInputFile(const char* path);
 // Closes the input and its file. When reading the file failed, ends the
 // process with the message that it could not be read (it names the file).
 void CloseInputFile();
+
+// The index of the video stream that a job converts: the first one that is
+// not an attached picture (cover art), else the first one; -1 without video.
+int VideoStreamToConvert(const AVFormatContext* input);
 
 // Whether the open input has a video stream and an audio stream.
 void ProbeInputStreamKinds(int* hasVideo, int* hasAudio);

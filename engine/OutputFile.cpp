@@ -68,6 +68,24 @@ AVCodecID VideoCodecFromChoice(int choice)
     }
 }
 
+// The pixel formats an encoder takes, ended by AV_PIX_FMT_NONE; nullptr when
+// it names none (or there is no encoder).
+static const AVPixelFormat* SupportedPixelFormats(const AVCodecContext* c, const AVCodec* encoder)
+{
+    if (!encoder)
+        return nullptr;
+#if LIBAVCODEC_VERSION_INT >= AV_VERSION_INT(61, 13, 100)
+    const void* formats = nullptr;
+    int count = 0;
+    if (avcodec_get_supported_config(c, encoder, AV_CODEC_CONFIG_PIX_FORMAT, 0, &formats, &count) < 0)
+        return nullptr;
+    return static_cast<const AVPixelFormat*>(formats);
+#else
+    (void)c;
+    return encoder->pix_fmts;
+#endif
+}
+
 void AddVideoStream(AVFormatContext* context)
 {
     AVCodecID codecId = av_guess_codec(context->oformat, nullptr, context->url, nullptr, AVMEDIA_TYPE_VIDEO);
@@ -87,19 +105,21 @@ void AddVideoStream(AVFormatContext* context)
     c->sample_aspect_ratio = av_d2q(aspect, 255);
 
     c->pix_fmt = static_cast<AVPixelFormat>(sourcePixelFormat);
-    if (encoder && encoder->pix_fmts) {
-        const AVPixelFormat* f = encoder->pix_fmts;
+    const AVPixelFormat* formats = SupportedPixelFormats(c, encoder);
+    if (formats) {
+        const AVPixelFormat* f = formats;
         while (*f != AV_PIX_FMT_NONE && *f != c->pix_fmt)
             ++f;
         if (*f == AV_PIX_FMT_NONE)
-            c->pix_fmt = encoder->pix_fmts[0];
+            c->pix_fmt = formats[0];
     }
 
     c->max_qdiff = 3;
     c->thread_count = 1;
     c->rc_override_count = 0;
     c->rc_initial_buffer_occupancy = c->rc_buffer_size * 3 / 4;
-    c->intra_dc_precision = 0;
+    // The intra DC precision keeps the library's default, 8 bits: only
+    // MPEG-2 has another.
     c->strict_std_compliance = 0;
     // Rate-control equation and motion search are options of the encoder.
     if (c->priv_data) {

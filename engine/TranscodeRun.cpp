@@ -4,11 +4,13 @@
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "PacketDecoding.h"
 #include "PictureTurn.h"
 #include "VideoOutput.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -18,6 +20,7 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
+#include <libavutil/error.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
@@ -45,7 +48,9 @@ int ProgressPercent(int64_t positionSeconds, double totalSeconds)
     if (totalSeconds <= 0)
         return 0;
     double percent = static_cast<double>(positionSeconds) / totalSeconds * 100;
-    return static_cast<int>(static_cast<int64_t>(percent));
+    // An output that runs past the measure (the last picture held, a stream
+    // that states less than it holds) shows a full bar, never more.
+    return percent >= 100 ? 100 : static_cast<int>(static_cast<int64_t>(percent));
 }
 
 int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime)
@@ -224,32 +229,41 @@ void CopyMetadata(AVFormatContext* output, const AVFormatContext* input)
             av_dict_set(&output->metadata, key, e->value, 0);
 }
 
-// The whole seconds that progress is measured against: the first input
-// stream's duration, or the file's when that stream states none (Matroska,
-// elementary streams); 0 when neither is known.
-double ProgressTotalSeconds(const AVFormatContext* input)
+// The whole seconds that progress is measured against: the longest of the
+// input streams that the output converts, or the file's duration when none
+// of them states one (Matroska, elementary streams); 0 when neither is known.
+double ProgressTotalSeconds(const RunTables& t, const AVFormatContext* input)
 {
-    const AVStream* first = input->streams[0];
-    if (first->duration != AV_NOPTS_VALUE)
-        return static_cast<double>(WholeSeconds(first->duration, first->time_base));
-    if (input->duration != AV_NOPTS_VALUE)
-        return static_cast<double>(WholeSeconds(input->duration, AV_TIME_BASE_Q));
-    return 0.0;
+    int64_t longest = AV_NOPTS_VALUE;
+    for (int i = 0; i < t.inputCount; ++i) {
+        const AVStream* stream = t.inputs[i].stream;
+        if (!t.inputs[i].unmapped && stream->duration != AV_NOPTS_VALUE)
+            longest = std::max(longest, av_rescale_q(stream->duration, stream->time_base, AV_TIME_BASE_Q));
+    }
+    if (longest == AV_NOPTS_VALUE)
+        longest = input->duration;
+    if (longest == AV_NOPTS_VALUE)
+        return 0.0;
+    return static_cast<double>(WholeSeconds(longest, AV_TIME_BASE_Q));
 }
 
 // Each message is a round trip to the dialog's thread: only a percentage
 // other than the last one sent goes out, so the bar moves as it would with a
 // message per packet.
-void SendProgressNow(RunTables& t)
+void SendPercent(RunTables& t, int percent)
 {
-    int64_t position = WholeSeconds(t.outputs[0].muxedEnd, t.output->streams[0]->time_base);
-    int percent = ProgressPercent(position, t.totalSeconds);
     if (t.progressSent && percent == t.lastProgress)
         return;
     t.progressSent = true;
     t.lastProgress = percent;
     SendMessageW(jobSettings->notifyWindow, WM_CONVERT_PROGRESS, static_cast<WPARAM>(static_cast<unsigned>(percent)),
                  0);
+}
+
+void SendProgressNow(RunTables& t)
+{
+    int64_t position = WholeSeconds(t.outputs[0].muxedEnd, t.output->streams[0]->time_base);
+    SendPercent(t, ProgressPercent(position, t.totalSeconds));
 }
 
 void SendProgressOfRun(void* tables)
@@ -282,9 +296,11 @@ bool MakeInputRecords(RunTables& t, AVFormatContext* input)
     return true;
 }
 
-// One record per output stream. Each output stream takes the first input
-// stream of its kind not yet taken, else the last one of its kind.
-bool MapOutputStreams(RunTables& t, AVFormatContext* output)
+// One record per output stream. The video takes the input's video stream
+// whose shape the output has (cover art only when there is no other video);
+// every other output stream takes the first input stream of its kind not yet
+// taken, else the last one of its kind.
+bool MapOutputStreams(RunTables& t, AVFormatContext* output, const AVFormatContext* input)
 {
     t.outputCount = static_cast<int>(output->nb_streams);
     t.outputs = static_cast<OutputStreamState*>(av_calloc(t.outputCount, sizeof(OutputStreamState)));
@@ -297,6 +313,11 @@ bool MapOutputStreams(RunTables& t, AVFormatContext* output)
         ost.encoder = outputEncoders[o];
         AVMediaType type = ost.encoder->codec_type;
         int source = -1;
+        if (type == AVMEDIA_TYPE_VIDEO) {
+            int video = VideoStreamToConvert(input);
+            if (video >= 0 && video < t.inputCount && t.inputs[video].unmapped)
+                source = video;
+        }
         for (int i = 0; i < t.inputCount && source < 0; ++i)
             if (t.inputs[i].unmapped && t.inputs[i].stream->codecpar->codec_type == type)
                 source = i;
@@ -407,10 +428,12 @@ void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPac
 }
 
 // Reads the input to its end: every packet of a mapped stream goes to the
-// packet step, and each one it takes is followed by progress.
-void ReadPackets(RunTables& t, AVFormatContext* input)
+// packet step, and each one it takes is followed by progress. True when the
+// input was read to its end, false when a read failed first.
+bool ReadPackets(RunTables& t, AVFormatContext* input)
 {
-    while (av_read_frame(input, t.packet) >= 0) {
+    int result;
+    while ((result = av_read_frame(input, t.packet)) >= 0) {
         int index = t.packet->stream_index;
         if (index >= t.inputCount || t.inputs[index].unmapped) {
             av_packet_unref(t.packet);
@@ -422,11 +445,13 @@ void ReadPackets(RunTables& t, AVFormatContext* input)
             SendProgress(t);
         av_packet_unref(t.packet);
     }
+    return result == AVERROR_EOF && !(input->pb && input->pb->error < 0);
 }
 
 // The end of the input: the decoders give what they hold and the encoders
-// are drained; the trailer is written and the codecs are closed.
-void FinishOutput(RunTables& t)
+// are drained; the trailer is written and the codecs are closed. An input
+// read to its end is then converted whole: the bar ends full.
+void FinishOutput(RunTables& t, bool readWhole)
 {
     for (int i = 0; i < t.inputCount; ++i)
         if (t.inputs[i].needsDecoding)
@@ -441,11 +466,15 @@ void FinishOutput(RunTables& t)
     // Without its trailer (the index) the file plays nowhere.
     if (av_write_trailer(t.output) < 0)
         ReportOutputWriteFailure();
+    if (readWhole)
+        SendPercent(t, 100);
     // No encoder thread may still hold its encoder when it closes.
     for (int o = 0; o < t.outputCount; ++o)
         StopAudioEncoderThread(t.outputs[o]);
-    for (int o = 0; o < t.outputCount; ++o)
-        avcodec_close(t.outputs[o].encoder);
+    for (int o = 0; o < t.outputCount; ++o) {
+        avcodec_free_context(&outputEncoders[o]);
+        t.outputs[o].encoder = nullptr;
+    }
 }
 
 } // namespace
@@ -458,10 +487,10 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         return Fail(t, memoryFailureText);
     if (output->nb_streams == 0)
         ReportFatalError("Output file does not contain any stream");
-    if (!MapOutputStreams(t, output) || !PrepareStreams(t))
+    if (!MapOutputStreams(t, output, input) || !PrepareStreams(t))
         return Fail(t, memoryFailureText);
     OpenCodecs(t);
-    t.totalSeconds = ProgressTotalSeconds(input);
+    t.totalSeconds = ProgressTotalSeconds(t, input);
     StartInputClocks(t);
     CopyMetadata(output, input);
 
@@ -469,8 +498,8 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input)
         fprintf(stderr, "Could not write header for output file #%d (incorrect codec parameters ?)\n", 0);
         return Fail(t, headerFailureText);
     }
-    ReadPackets(t, input);
-    FinishOutput(t);
+    bool readWhole = ReadPackets(t, input);
+    FinishOutput(t, readWhole);
     Release(t);
     return 0;
 }

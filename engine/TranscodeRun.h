@@ -102,7 +102,8 @@ int RunTranscode(AVFormatContext* output, AVFormatContext* input);
 // Whole seconds of a duration in a time base, in wrapping 64-bit arithmetic.
 int64_t WholeSeconds(int64_t duration, AVRational timeBase);
 
-// The percentage sent with each progress message.
+// The percentage sent with each progress message: the position over the
+// total, truncated, and never above 100.
 int ProgressPercent(int64_t positionSeconds, double totalSeconds);
 
 // The time jump that counts as a discontinuity (0 when there is none).

@@ -169,7 +169,11 @@ void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame*
         AVFrame* frame = ost->encodePicture;
         if (av_frame_ref(frame, source) < 0)
             return;
+#if LIBAVUTIL_VERSION_INT >= AV_VERSION_INT(58, 7, 100)
+        frame->flags = (frame->flags & ~AV_FRAME_FLAG_INTERLACED) | (picture->flags & AV_FRAME_FLAG_INTERLACED);
+#else
         frame->interlaced_frame = picture->interlaced_frame;
+#endif
         frame->quality = 0;
         frame->pict_type = AV_PICTURE_TYPE_NONE;
         frame->pts = ost->outputPosition;

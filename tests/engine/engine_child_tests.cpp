@@ -11,10 +11,6 @@
 #include <fstream>
 #include <vector>
 
-extern "C" {
-#include <libavutil/pixdesc.h>
-}
-
 using namespace enginetest;
 using namespace testsupport;
 
@@ -297,22 +293,28 @@ TEST(FatalFailures, FullDiskEndsWithWriteFailure)
     }
 }
 
-// Each job opens its input with what the previous jobs of the process left in
-// the engine state, before it takes its own settings.
-TEST(Job, StateCarriesOverBetweenConversions)
+// Every job opens its input with the values of a process's first job, not
+// with what earlier jobs left in the engine state: a raw MJPEG stream keeps
+// its 25 pictures a second after a job at 8, and a headerless YUV file is
+// refused after a job at its size as it is in a first job.
+TEST(Job, EveryJobReadsItsInputAlike)
 {
     const Inputs& in = TestInputs();
-    std::string dir = MakeScratchDir("engine_carry");
+    std::string dir = MakeScratchDir("engine_alike");
+    std::string mjpeg = dir + "/four_seconds.mjpeg";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 4 -c:v mjpeg -f mjpeg", mjpeg));
+    std::string yuv = dir + "/headerless.yuv";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=176x144:rate=25 -t 1 -pix_fmt yuv420p -f rawvideo", yuv));
     std::vector<std::string> args;
-    for (auto job : {Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/1.3gp"), 13, 176, 144, 15),
-                     Job(ToWindowsPath(in.mjpeg), ToWindowsPath(dir + "/2.3gp"), 13, 176, 144, 12),
+    for (auto job : {Job(ToWindowsPath(in.avi), ToWindowsPath(dir + "/1.3gp"), 13, 176, 144, 8),
+                     Job(ToWindowsPath(mjpeg), ToWindowsPath(dir + "/2.3gp"), 13, 176, 144, 12),
                      Job(ToWindowsPath(in.wav), ToWindowsPath(dir + "/3.3gp"), 5, 352, 288, 10),
-                     Job(ToWindowsPath(in.wav), ToWindowsPath(dir + "/4.3gp"), 13, 128, 96, 8)})
+                     Job(ToWindowsPath(yuv), ToWindowsPath(dir + "/4.3gp"), 13, 176, 144, 15)})
         args.insert(args.end(), job.begin(), job.end());
-    ChildRun run = RunChild(args, "carry");
+    ChildRun run = RunChild(args, "alike");
+    EXPECT_EQ(run.boxText, "Can't open input file");
     ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 0u);
-    EXPECT_EQ(run.boxText, "");
+    EXPECT_EQ(run.exitCode, 1u);
 
     std::vector<std::string> params;
     size_t pos = 0;
@@ -321,18 +323,16 @@ TEST(Job, StateCarriesOverBetweenConversions)
         params.push_back(run.log.substr(pos + 7, end - pos - 7));
         pos = end;
     }
-    int yuvj444 = av_get_pix_fmt("yuvj444p");
-    std::vector<std::string> expected = {
-        "timebase=1/25 size=0x0 pixfmt=-1 rate=8000 channels=1 vcodec=0 acodec=0",
-        "timebase=1/15 size=176x144 pixfmt=0 rate=8000 channels=1 vcodec=0 acodec=0",
-        // The video-only input left the audio codec unused.
-        "timebase=1/12 size=176x144 pixfmt=" + std::to_string(yuvj444) + " rate=8000 channels=1 vcodec=0 acodec=73728",
-        // The audio-only input left the video codec unused and the pixel format as it was.
-        "timebase=1/10 size=352x288 pixfmt=" + std::to_string(yuvj444) + " rate=8000 channels=1 vcodec=5 acodec=0",
-    };
-    EXPECT_EQ(params, expected);
+    const std::string firstJob = "timebase=1/25 size=0x0 pixfmt=-1 rate=8000 channels=1 vcodec=0 acodec=0";
+    EXPECT_EQ(params, std::vector<std::string>(4, firstJob));
     size_t doneCount = 0;
     for (pos = 0; (pos = run.log.find("done 1", pos)) != std::string::npos; ++pos)
         ++doneCount;
-    EXPECT_EQ(doneCount, 4u) << run.log;
+    EXPECT_EQ(doneCount, 3u) << run.log;
+
+    ProbeResult p = Probe(dir + "/2.3gp");
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.streams.size(), 1u);
+    EXPECT_NEAR(Number(p.streams[0], "duration"), 4, 0.15);
+    EXPECT_EQ(Number(p.streams[0], "r_frame_rate"), 12);
 }

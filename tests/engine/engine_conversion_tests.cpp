@@ -18,7 +18,6 @@ struct ConversionCase {
     int codec, width, height, fps;
     bool video, audio;
     double inputDuration;      // playing time in seconds; < 0: only check that it was written
-    int lastProgress = -1;     // -1: about 100
     std::string displayAspect; // ffprobe's display_aspect_ratio of the video; "": not checked
     double videoDuration = -1; // when the video lasts otherwise than the input
 };
@@ -42,9 +41,11 @@ void CheckConversions(const std::vector<ConversionCase>& cases, const std::strin
         EXPECT_EQ(o.doneMessages, 1);
         EXPECT_EQ(o.threadExitCode, 0u);
         ASSERT_FALSE(o.progress.empty());
-        // Each message carries a new percentage, and the bar never goes back.
+        // Each message carries a new percentage, and the bar never goes back;
+        // it ends full, never beyond, as the whole input was read.
         for (size_t i = 1; i < o.progress.size(); ++i)
             ASSERT_GT(o.progress[i], o.progress[i - 1]) << "at message " << i;
+        EXPECT_EQ(o.progress.back(), 100);
 
         ProbeResult p = Probe(output);
         ASSERT_TRUE(p.ok);
@@ -82,11 +83,6 @@ void CheckConversions(const std::vector<ConversionCase>& cases, const std::strin
         if (c.inputDuration > 0) {
             // At most a few times the chosen bit rates.
             EXPECT_LT(ReadFileBytes(output).size(), 40000 * c.inputDuration + 50000);
-        }
-        if (c.lastProgress >= 0) {
-            EXPECT_EQ(o.progress.back(), c.lastProgress);
-        } else if (c.inputDuration > 0) {
-            EXPECT_NEAR(o.progress.back(), 100, 100 / c.inputDuration + 1);
         }
         // The whole file decodes without an error.
         CommandResult decode = RunCommand("ffmpeg -nostdin -v error -i " + ShellQuote(output) + " -f null -");
@@ -132,8 +128,7 @@ TEST(Conversion, EverydayFilesBecome3gp)
         {mpeg1, 13, 128, 96, 8, true, true, 2},
         {in.wav, 13, 176, 144, 15, false, true, 2},
         {in.mjpeg, 5, 176, 144, 8, true, false, 1},
-        // Progress compares with the first stream's duration: 32 s here.
-        {jump, 13, 176, 144, 15, true, true, 4, 12},
+        {jump, 13, 176, 144, 15, true, true, 4},
         // The Matroska streams state no duration: the file's counts.
         {multi, 13, 176, 144, 10, true, true, 2},
         {truncated, 13, 176, 144, 15, true, true, -1},
@@ -168,23 +163,21 @@ TEST(Conversion, OffsetsLowRatesAndWebmKeepWhatTheyHold)
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=640x360:rate=25 -f lavfi -i sine=sample_rate=48000 -t 20 "
                           "-c:v libvpx -deadline realtime -cpu-used 8 -b:v 300k -c:a libvorbis",
                           webm));
-    // No duration at all: 0 with every progress message.
+    // No duration at all: 0 with every progress message until the end.
     std::string elementary = dir + "/video.m2v";
     ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25 -t 3 -c:v mpeg2video", elementary));
 
     CheckConversions({
-        // Progress is measured against the whole file (20,005 s) in Matroska
-        // and against the 4.99 s of the first (audio) stream in MPEG-TS.
         // Matroska's dead time after the sound is closed up: the pictures
         // follow the sound; MPEG-TS closes up the whole jump.
-        {late, 13, 176, 144, 15, true, true, 5, 0, "", 10},
-        {later, 13, 176, 144, 15, true, true, 5, 0, "", 10},
-        {lateTs, 13, 176, 144, 15, true, true, 5, 125},
+        {late, 13, 176, 144, 15, true, true, 5, "", 10},
+        {later, 13, 176, 144, 15, true, true, 5, "", 10},
+        {lateTs, 13, 176, 144, 15, true, true, 5},
         {lowRates[0], 13, 176, 144, 15, false, true, 100},
         {lowRates[1], 13, 176, 144, 15, false, true, 667},
         {lowRates[2], 13, 176, 144, 15, false, true, 100},
-        {webm, 13, 176, 144, 15, true, true, 20, -1, "16:9"},
-        {elementary, 13, 176, 144, 15, true, false, 3, 0},
+        {webm, 13, 176, 144, 15, true, true, 20, "16:9"},
+        {elementary, 13, 176, 144, 15, true, false, 3},
     }, dir);
 }
 
@@ -212,26 +205,38 @@ TEST(Conversion, PathsWithAccentedLetters)
 }
 
 // A message only when the percentage changes: the bar takes every step it
-// would take with a message per packet, each once, and ends full also when
-// the decoder gave its last pictures only at the end of the input.
+// would take with a message per packet, each once. It measures the longest
+// of the streams converted, never passes 100, and ends full when the whole
+// input was read, also when the decoder gave its last pictures only at the
+// end of the input or the input lasts under a second.
 TEST(Conversion, ProgressOnlyWhenThePercentageChanges)
 {
     const Inputs& in = TestInputs();
     std::string dir = MakeScratchDir("engine_progress");
-    // Two minutes of audio alone: some 1900 packets, each of which used to
-    // be followed by a message.
-    std::string longAudio = dir + "/two_minutes.wav";
-    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=frequency=440:sample_rate=8000 -t 120 -ac 1", longAudio));
     struct Case {
         std::string input;
-        std::vector<int> progress; // empty: every step from 0 to 99, none twice
+        std::string args;          // ffmpeg's arguments that make it in the scratch folder; "": made already
+        std::vector<int> progress; // empty: every step from 0 to 100, none twice
     } cases[] = {
-        {in.avi, {0, 25, 50, 75, 100}},
-        {in.mov, {0, 33, 66, 100}},
-        {longAudio, {}},
+        {in.avi, "", {0, 25, 50, 75, 100}},
+        {in.mov, "", {0, 33, 66, 100}},
+        // 2 s of sound as the first stream, 10 s of pictures beside it.
+        {"short_sound_first.mp4",
+         "-f lavfi -i sine=sample_rate=44100:duration=2 -f lavfi -i testsrc=size=320x240:rate=25:duration=10 "
+         "-map 0 -map 1 -c:a aac -c:v mpeg4",
+         {0, 10, 20, 30, 40, 50, 60, 70, 80, 90, 100}},
+        {"ten_fps.avi", "-f lavfi -i testsrc=size=320x240:rate=10:duration=3 -c:v mpeg4", {0, 33, 66, 100}},
+        {"one.gif", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", {0, 100}},
+        // Two minutes of audio alone: some 1900 packets, each of which used
+        // to be followed by a message.
+        {"two_minutes.wav", "-f lavfi -i sine=frequency=440:sample_rate=8000 -t 120 -ac 1", {}},
     };
     int n = 0;
-    for (const Case& c : cases) {
+    for (Case& c : cases) {
+        if (!c.args.empty()) {
+            c.input = dir + "/" + c.input;
+            ASSERT_TRUE(MakeMedia(c.args, c.input));
+        }
         SCOPED_TRACE(c.input);
         JobRequest r;
         r.inputPath = ToWindowsPath(c.input);
@@ -245,7 +250,7 @@ TEST(Conversion, ProgressOnlyWhenThePercentageChanges)
         // Whole seconds over 120: each percentage the bar can show once.
         ASSERT_FALSE(o.progress.empty());
         EXPECT_EQ(o.progress.front(), 0);
-        EXPECT_GE(o.progress.back(), 99);
+        EXPECT_EQ(o.progress.back(), 100);
         EXPECT_GE(o.progress.size(), 80u);
         EXPECT_LE(o.progress.size(), 101u);
         for (size_t i = 1; i < o.progress.size(); ++i)
@@ -329,7 +334,7 @@ TEST(Conversion, LateAndPausingVideoStaysWithTheSound)
     CheckConversions({
         {late, 13, 176, 144, 15, true, true, 20.03},
         {pause, 13, 176, 144, 15, true, true, 25.02},
-        {cut, 13, 176, 144, 15, true, true, 15.14, -1, "", 15.14},
+        {cut, 13, 176, 144, 15, true, true, 15.14, "", 15.14},
     }, dir);
     // The cut stream's pictures are compared with ffmpeg's conversion: the
     // file itself cannot be decoded from a point after its sequence header.
@@ -386,6 +391,122 @@ TEST(Conversion, TurnedVideoComesOutUpright)
                                   kFfmpegReferenceArgs,
                               byFfmpeg));
         double difference = PictureDifference(output, byFfmpeg, 1);
+        EXPECT_GE(difference, 0);
+        EXPECT_LT(difference, 3);
+    }
+}
+
+namespace {
+
+// Moves an MP4's tags (its cover art) before its tracks, as some taggers
+// write them: the cover is then the demuxer's first stream. False when the
+// file has no tags.
+bool MoveTagsBeforeTracks(const std::string& path)
+{
+    std::string bytes = ReadFileBytes(path);
+    auto boxSize = [&](size_t at) {
+        uint32_t size = 0;
+        for (int i = 0; i < 4; ++i)
+            size = size << 8 | static_cast<unsigned char>(bytes[at + i]);
+        return static_cast<size_t>(size);
+    };
+    for (size_t at = 0; at + 8 <= bytes.size() && boxSize(at) >= 8; at += boxSize(at)) {
+        if (bytes.compare(at + 4, 4, "moov") != 0)
+            continue;
+        std::string header, tags, rest;
+        for (size_t child = at + 8; child + 8 <= at + boxSize(at) && boxSize(child) >= 8; child += boxSize(child)) {
+            std::string box = bytes.substr(child, boxSize(child));
+            std::string type = box.substr(4, 4);
+            (type == "mvhd" ? header : type == "udta" ? tags : rest) += box;
+        }
+        if (tags.empty())
+            return false;
+        bytes.replace(at + 8, header.size() + tags.size() + rest.size(), header + tags + rest);
+        WriteFileBytes(path, bytes);
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// The output takes the display aspect, pixel format and turn of the video it
+// converts, not of another video stream of the input: cover art beside a
+// 16:9 video, before or after it, is not the video; a second track turned by
+// its matrix does not turn the first. A sound file whose only picture is its
+// cover keeps that picture as its video.
+TEST(Conversion, ShapeComesFromTheVideoThatIsConverted)
+{
+    std::string dir = MakeScratchDir("engine_shape");
+    std::string cover = dir + "/cover.png";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=300x300:rate=1 -frames:v 1", cover));
+    const std::string coverArgs = " -i " + ShellQuote(cover) + " -map 0 -map 1 -c copy -c:v:1 png "
+                                  "-disposition:v:1 attached_pic";
+    std::string wide = dir + "/wide.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=640x360:rate=25:duration=2 -f lavfi "
+                          "-i sine=sample_rate=44100:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                          wide));
+    std::string coverAfter = dir + "/cover_after.mp4";
+    ASSERT_TRUE(MakeMedia("-i " + ShellQuote(wide) + coverArgs, coverAfter));
+    std::string coverBefore = dir + "/cover_before.mp4";
+    ASSERT_TRUE(MakeMedia("-i " + ShellQuote(wide) + coverArgs, coverBefore));
+    ASSERT_TRUE(MoveTagsBeforeTracks(coverBefore));
+    ProbeResult before = Probe(coverBefore);
+    ASSERT_TRUE(before.ok);
+    ASSERT_EQ(Text(before.streams[0], "codec_name"), "png") << "the cover is not the first stream";
+    std::string song = dir + "/song.m4a";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=44100:duration=2 -i " + ShellQuote(cover) +
+                              " -map 0 -map 1 -c:a aac -c:v png -disposition:v:0 attached_pic",
+                          song));
+
+    // Two video tracks of other pictures (the sound after them); one of the
+    // two is turned a quarter clockwise.
+    std::string first = dir + "/first.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=2 -f lavfi "
+                          "-i sine=sample_rate=44100:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                          first));
+    std::string firstTurned = dir + "/first_turned.mp4";
+    WriteFileBytes(firstTurned, ReadFileBytes(first));
+    ASSERT_TRUE(TurnTrack(firstTurned, 0, -90));
+    std::string bars = dir + "/bars.mp4";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i smptebars=size=320x240:rate=25:duration=2 -c:v libx264 -pix_fmt yuv420p",
+                          bars));
+    auto twoTracks = [&](const std::string& name, int turnedTrack) {
+        std::string path = dir + "/" + name;
+        EXPECT_TRUE(MakeMedia("-i " + ShellQuote(first) + " -i " + ShellQuote(bars) +
+                                  " -map 0:v -map 1:v -map 0:a -c copy",
+                              path));
+        EXPECT_TRUE(TurnTrack(path, turnedTrack, -90));
+        return path;
+    };
+    std::string secondTrackTurned = twoTracks("second_turned.mp4", 1);
+    std::string firstTrackTurned = twoTracks("first_turned_two.mp4", 0);
+
+    struct Case {
+        std::string input;
+        std::string displayAspect;
+        std::string shows; // the file whose pictures the output shows, converted by ffmpeg
+        bool audio;
+    } cases[] = {
+        {coverAfter, "16:9", wide, true},
+        {coverBefore, "16:9", wide, true},
+        {song, "1:1", cover, true},
+        {secondTrackTurned, "4:3", first, true},
+        {firstTrackTurned, "3:4", firstTurned, true},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.input);
+        std::string output = dir + "/out" + std::to_string(n++) + ".3gp";
+        EXPECT_EQ(ConvertWithDefaults(c.input, output).doneMessages, 1);
+        ProbeResult p = Probe(output);
+        ASSERT_TRUE(p.ok);
+        ASSERT_EQ(p.streams.size(), c.audio ? 2u : 1u);
+        EXPECT_EQ(Text(p.streams[0], "codec_type"), "video");
+        EXPECT_EQ(Text(p.streams[0], "display_aspect_ratio"), c.displayAspect);
+        std::string reference = output + ".ffmpeg.3gp";
+        ASSERT_TRUE(MakeMedia("-i " + ShellQuote(c.shows) + " -map 0:v:0 " + kFfmpegReferenceArgs, reference));
+        double difference = PictureDifference(output, reference, c.shows == cover ? 0 : 1);
         EXPECT_GE(difference, 0);
         EXPECT_LT(difference, 3);
     }

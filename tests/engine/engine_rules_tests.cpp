@@ -174,7 +174,7 @@ TEST(Rules, DiscontinuityProgressAndDurations)
         int64_t position;
         double total;
         int percent;
-    } progress[] = {{29, 100, 28}, {7, 10, 70}, {0, 4, 0}, {5, 4, 125}, {3, 0, 0}};
+    } progress[] = {{29, 100, 28}, {7, 10, 70}, {0, 4, 0}, {4, 4, 100}, {5, 4, 100}, {3, 0, 0}};
     for (const Progress& p : progress)
         EXPECT_EQ(engine::ProgressPercent(p.position, p.total), p.percent) << p.position << "/" << p.total;
     EXPECT_EQ(engine::WholeSeconds(3999, AVRational{1, 1000}), 3);

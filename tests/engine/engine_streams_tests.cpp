@@ -161,7 +161,6 @@ protected:
     void TearDown() override
     {
         av_write_trailer(engine::outputContext);
-        avcodec_close(ost_.encoder);
         av_fifo_freep2(&ost_.sampleFifo);
         av_frame_free(&ost_.encodePicture);
         av_packet_free(&ost_.packet);

@@ -84,16 +84,14 @@ std::string MakeJumpingStream(const std::string& base, const std::string& source
     return base + ".ts";
 }
 
-bool MakeTurnedVideo(const std::string& path, const std::string& size, double degrees)
+bool TurnTrack(const std::string& path, int track, double degrees)
 {
-    if (!MakeMedia("-f lavfi -i testsrc=size=" + size + ":rate=30:duration=2 -f lavfi "
-                   "-i sine=sample_rate=48000:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
-                   path))
-        return false;
-    // The first track header is the video's; its matrix follows 40 bytes of
-    // version, times, track, duration, layer, group and volume.
+    // A track header's matrix follows 40 bytes of version, times, track,
+    // duration, layer, group and volume.
     std::string bytes = ReadFileBytes(path);
     size_t header = bytes.find("tkhd");
+    for (int t = 0; t < track && header != std::string::npos; ++t)
+        header = bytes.find("tkhd", header + 4);
     if (header == std::string::npos || bytes[header + 4] != 0)
         return false;
     double radians = degrees * M_PI / 180;
@@ -105,6 +103,14 @@ bool MakeTurnedVideo(const std::string& path, const std::string& size, double de
             bytes[header + 44 + 4 * i + b] = static_cast<char>(matrix[i] >> (24 - 8 * b));
     WriteFileBytes(path, bytes);
     return true;
+}
+
+bool MakeTurnedVideo(const std::string& path, const std::string& size, double degrees)
+{
+    return MakeMedia("-f lavfi -i testsrc=size=" + size + ":rate=30:duration=2 -f lavfi "
+                     "-i sine=sample_rate=48000:duration=2 -c:v libx264 -pix_fmt yuv420p -c:a aac",
+                     path) &&
+           TurnTrack(path, 0, degrees);
 }
 
 } // namespace enginetest

@@ -37,6 +37,10 @@ std::string Text(const std::map<std::string, std::string>& m, const std::string&
 // the given degrees (-90: a quarter turn clockwise). Returns false on failure.
 bool MakeTurnedVideo(const std::string& path, const std::string& size, double degrees);
 
+// Gives an MP4's track (0: the first) the matrix that shows its pictures
+// turned counter-clockwise by the given degrees. False without that track.
+bool TurnTrack(const std::string& path, int track, double degrees);
+
 // Two 2-second transport streams of a lavfi video source and a tone, back to
 // back, the second one stamped 30 s later. Returns the file ("" on failure).
 std::string MakeJumpingStream(const std::string& base, const std::string& source, const std::string& videoArgs);

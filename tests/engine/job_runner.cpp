@@ -20,7 +20,7 @@ int main(int argc, char** argv)
     setvbuf(log, nullptr, _IONBF, 0);
     int jobs = 0;
     for (int i = 2; i + 7 < argc; i += 8, ++jobs) {
-        engine::InputFormatParameters p = engine::CurrentInputFormatParameters();
+        engine::InputFormatParameters p = engine::JobInputFormatParameters();
         fprintf(log, "params timebase=%d/%d size=%dx%d pixfmt=%d rate=%d channels=%d vcodec=%d acodec=%d\n",
                p.timeBase.num, p.timeBase.den, p.width, p.height, p.pixelFormat, p.sampleRate, p.channels,
                p.videoCodecId, p.audioCodecId);
