@@ -1,7 +1,8 @@
 // The PE converter (mingw-w64, FFmpeg DLLs) against the Winelib converter
 // (Debian's FFmpeg): the same input and settings, given through each one's
 // dialog, give the same streams, frame counts, durations and pictures, also
-// for inputs whose decoders come from outside libraries (dav1d, zlib).
+// for inputs whose decoders come from outside libraries (dav1d, zlib), and
+// Speex, which Debian's FFmpeg could also decode through libspeex.
 #include "gtest_win.h"
 
 #include <cmath>
@@ -27,6 +28,7 @@ struct Settings {
     int frameRate;  // combo-box index: 8, 10, 12, 15
     int width, height;
     double fps;
+    bool sameBytes = false; // both write the very same file
 };
 
 class ConverterFlavours : public ConverterSession {
@@ -61,6 +63,8 @@ TEST_F(ConverterFlavours, PeConverterWritesWhatTheWinelibConverterWrites)
         {"av1.webm", 0, 3, 176, 144, 15},
         {"png.mov", 1, 3, 176, 144, 15},
         {"flashsv.flv", 0, 1, 320, 240, 10},
+        // FFmpeg's own Speex decoder in both builds: the very same file.
+        {"speex.ogg", 0, 3, 176, 144, 15, true},
     };
     int n = 0;
     for (const Settings& s : cases) {
@@ -90,5 +94,7 @@ TEST_F(ConverterFlavours, PeConverterWritesWhatTheWinelibConverterWrites)
         // The source's pictures, as the Winelib converter shows them.
         EXPECT_GT(PictureSimilarity(winelib, MediaFile(s.input), s.width, s.height), 25) << name;
         EXPECT_GT(PictureSimilarity(windows, winelib, s.width, s.height), 40) << name;
+        if (s.sameBytes)
+            EXPECT_TRUE(ReadFileBytes(winelib) == ReadFileBytes(windows)) << name << " differs between the builds";
     }
 }

@@ -97,6 +97,10 @@ inline std::string MediaFile(const std::string& name)
                     "-f lavfi -i sine=sample_rate=44100:duration=3 -c:v png -c:a pcm_s16le"},
         {"flashsv.flv", "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
                         "-f lavfi -i sine=sample_rate=44100:duration=3 -c:v flashsv -c:a adpcm_swf"},
+        // Speex, which Debian's FFmpeg and the Windows DLLs both decode with FFmpeg's own decoder.
+        {"speex.ogg", "-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                      "-f lavfi -i sine=frequency=550:sample_rate=16000:duration=3 "
+                      "-c:v libtheora -q:v 5 -c:a libspeex"},
     };
     static const std::string dir = MakeScratchDir(
         std::string("converter-media-") + ::testing::UnitTest::GetInstance()->current_test_suite()->name());

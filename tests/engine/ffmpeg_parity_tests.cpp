@@ -105,7 +105,7 @@ const std::vector<AbsentComponent> kAbsentDecoders = {
     {"libgsm_ms", Absence::SameFormatDecoded},         // gsm_ms
     {"libopencore_amrwb", Absence::SameFormatDecoded}, // amrwb
     {"libopenjpeg", Absence::SameFormatDecoded},       // jpeg2000
-    {"libspeex", Absence::NotRead},
+    {"libspeex", Absence::SameFormatDecoded},          // speex
     {"libzvbi_teletextdec", Absence::NotRead},
     {"libjxl", Absence::NotRead},
     {"librsvg", Absence::NotRead},

@@ -81,6 +81,36 @@ TEST(SetupResources, LicenceIsShippedByteForByteWithCrLfLines)
     }
 }
 
+// The agreement restricts Velmora, not the libraries that come with it: the
+// LGPL lets a user modify the FFmpeg libraries in a combined work and reverse
+// engineer it to debug such modifications, and asks for their source.
+TEST(SetupResources, LicenceLeavesTheLibrariesToTheirOwnLicences)
+{
+    std::string licence = ResourceBytes(MAKEINTRESOURCEA(IDR_LICENSE_TEXT), "INSTALL");
+    const char* const statements[] = {
+        "You may not modify, decompile or disassemble Velmora, except where the law expressly allows it "
+        "and as section 4 allows.",
+        "The FFmpeg libraries installed with Velmora, and the opencore-amr, dav1d and zlib libraries built "
+        "into them, are not covered by this agreement but by their own licenses",
+        "FFmpeg by the GNU Lesser General Public License version 3",
+        "opencore-amr by the Apache License 2.0",
+        "dav1d by the BSD 2-clause license",
+        "zlib by the zlib license",
+        "The restrictions of section 3 do not apply to these libraries: you may modify them and replace "
+        "them with versions of your own, and you may reverse engineer Velmora as far as needed to debug "
+        "such modifications.",
+        "is distributed with the setup program as the archive velmora-windows-sources.tar.xz.",
+        "together with the source archive named in section 4.",
+    };
+    for (const char* statement : statements)
+        EXPECT_NE(licence.find(statement), std::string::npos) << statement;
+    // The licence texts as the setup installs them beside the libraries.
+    for (const char* file : {"ffmpeg-COPYING.LGPLv3.txt", "ffmpeg-COPYING.GPLv3.txt", "opencore-amr-LICENSE.txt",
+                             "opencore-amr-NOTICE.txt", "dav1d-COPYING.txt", "zlib-LICENSE.txt"})
+        EXPECT_NE(licence.find(std::string(" ") + file), std::string::npos) << file;
+    EXPECT_NE(licence.find("\r\n\r\n4. Libraries under their own licenses. "), std::string::npos);
+}
+
 TEST(SetupResources, WizardPictureIs134By120With24Bits)
 {
     std::string bitmap = ResourceBytes(MAKEINTRESOURCEA(IDB_WIZARD), MAKEINTRESOURCEA(2) /* RT_BITMAP */);
