@@ -11,6 +11,7 @@
 #include <prsht.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <string>
@@ -123,6 +124,31 @@ HWND FindWindowOfImage(const std::string& windowsExePath)
     return nullptr;
 }
 
+// Whether a process started from the given program file runs. Asked once the
+// setup has ended: a program that the setup starts is running by then, for
+// the setup's own start of it returns only once the process exists.
+bool ProgramRuns(const std::string& windowsExePath)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool runs = false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && !runs; more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        char path[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        runs = QueryFullProcessImageNameA(process, 0, path, &size) && lstrcmpiA(path, windowsExePath.c_str()) == 0 &&
+               WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
 void EndProcessOfWindow(HWND window)
 {
     DWORD pid = 0;
@@ -149,11 +175,21 @@ std::string ProgramFilesFolder()
     return path;
 }
 
+// A text in UTF-16 from UTF-8.
+std::basic_string<WCHAR> Wide(const std::string& utf8)
+{
+    std::basic_string<WCHAR> wide(utf8.size() + 1, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n - 1 : 0);
+    return wide;
+}
+
 struct Shortcut {
     bool loaded = false;
     std::string target, description;
 };
 
+// The shortcut file's Windows path is given in UTF-8.
 Shortcut ReadShortcut(const std::string& windowsPath)
 {
     Shortcut s;
@@ -164,7 +200,7 @@ Shortcut ReadShortcut(const std::string& windowsPath)
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
         WCHAR wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
+        MultiByteToWideChar(CP_UTF8, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
         if (SUCCEEDED(file->Load(wide, STGM_READ))) {
             char buffer[MAX_PATH] = {};
             link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
@@ -379,7 +415,7 @@ protected:
         DWORD size = 0;
         EXPECT_EQ("Velmora (remove only)", RegistryString("DisplayName", &size));
         EXPECT_EQ(sizeof "Velmora (remove only)", size);
-        std::string uninstall = folder + "\\uninst.exe -c";
+        std::string uninstall = "\"" + folder + "\\uninst.exe\" -c";
         EXPECT_EQ(uninstall, RegistryString("UninstallString", &size));
         EXPECT_EQ(uninstall.size() + 1, size);
     }
@@ -475,6 +511,8 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
     EXPECT_EQ(ProgramFilesFolder() + "\\Velmora", destination);
     ASSERT_TRUE(ConfirmSuccess(setup));
     EXPECT_TRUE(setup.WaitForExit(30000));
+    // Started by the setup before it ended.
+    EXPECT_TRUE(ProgramRuns(destination + "\\velmora.exe"));
 
     ExpectInstalledFiles(destination);
     ExpectShortcutAndEntry(destination);
@@ -577,8 +615,79 @@ TEST_F(InstallTest, SecondInstallationReplacesTheFirst)
 
     ExpectInstalledFiles(destination);
     ExpectShortcutAndEntry(destination);
-    Sleep(2000);
-    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
+}
+
+// The registry value that names the Start menu's Programs folder, or "" when
+// it is absent (UTF-16 bytes, with the terminating NUL).
+const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+std::string ProgramsFolderValue()
+{
+    std::string value(2048, '\0');
+    DWORD size = static_cast<DWORD>(value.size());
+    if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "Programs", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
+                     RRF_NOEXPAND, nullptr, &value[0], &size) != ERROR_SUCCESS)
+        return "";
+    value.resize(size);
+    return value;
+}
+
+void SetProgramsFolderValue(const std::basic_string<WCHAR>& folder)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, Wide("Programs").c_str(), 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+}
+
+// A user whose name the ANSI code page cannot hold (Łódź on a Western
+// European system): the temporary folder and the Start menu's Programs
+// folder are named so. The package is written to the temporary folder and
+// removed again, the shortcut lands in the Programs folder, and the
+// installation succeeds.
+TEST_F(InstallTest, UserNamedOutsideTheCodePageInstalls)
+{
+    const std::string lodz = "\xc5\x81\xc3\xb3" "d\xc5\xba";  // Łódź, UTF-8
+    const std::string linuxTemp = LinuxPathOfC(TempFolder()) + "/" + lodz;
+    const std::string programs = "C:\\users\\" + lodz + "\\Start Menu\\Programs";
+    const std::string linuxProfile = PrefixDrive() + "/users/" + lodz;
+    ASSERT_TRUE(ToAnsiCodePage(lodz).empty()) << "the ANSI code page holds " << lodz;
+    RunCommand("mkdir -p " + ShellQuote(linuxTemp));
+    const std::string savedPrograms = ProgramsFolderValue();
+    ASSERT_FALSE(savedPrograms.empty());
+    SetProgramsFolderValue(Wide(programs));
+
+    std::basic_string<WCHAR> temp = Wide(TempFolder() + lodz);
+    char savedTmp[MAX_PATH] = {}, savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    SetEnvironmentVariableW(Wide("TMP").c_str(), temp.c_str());
+    SetEnvironmentVariableW(Wide("TEMP").c_str(), temp.c_str());
+    std::string destination = "C:\\Velmora temp";
+    RemoveShortcutAndEntry();
+    GuiProcess setup;
+    RunWizard(setup, {destination, false});
+    SetEnvironmentVariableA("TMP", savedTmp);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+
+    EXPECT_TRUE(ConfirmSuccess(setup));
+    EXPECT_TRUE(setup.WaitForExit(30000));
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegSetValueExA(key, "Programs", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(savedPrograms.data()),
+                       static_cast<DWORD>(savedPrograms.size()));
+        RegCloseKey(key);
+    }
+    ExpectInstalledFiles(destination);
+    EXPECT_EQ(".\n", FolderTree(linuxTemp));
+    Shortcut link = ReadShortcut(programs + "\\Quillfen\\Velmora\\Velmora.lnk");
+    EXPECT_TRUE(link.loaded);
+    EXPECT_EQ(0, lstrcmpiA((destination + "\\velmora.exe").c_str(), link.target.c_str())) << link.target;
+    EXPECT_EQ("\"" + destination + "\\uninst.exe\" -c", RegistryString("UninstallString"));
+    RunCommand("rm -rf " + ShellQuote(linuxTemp) + " " + ShellQuote(linuxProfile));
 }
 
 // The package cannot be written to the temporary folder: "Unpack error.", and
@@ -624,8 +733,7 @@ TEST_F(InstallTest, RefusedUninstallKeyReportsNoSuccess)
     Shortcut link = ReadShortcut(ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk");
     EXPECT_EQ(0, lstrcmpiA((destination + "\\velmora.exe").c_str(), link.target.c_str())) << link.target;
     EXPECT_EQ("<absent>", RegistryString("DisplayName"));
-    Sleep(2000);
-    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
 }
 
 // A destination long enough for the converter's path but too long for the
@@ -643,8 +751,7 @@ TEST_F(InstallTest, IncompleteUnpackingIsNoSuccess)
     ExpectUnpackError(setup);
     EXPECT_TRUE(ReadFileBytes(LinuxPathOfC(destination) + "/velmora.chm") == package[0].data);
     ExpectNoShortcutOrEntry();
-    Sleep(2000);
-    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
 }
 
 // Crafted packages in a copy of this flavour's setup.exe. Members named like
@@ -689,6 +796,7 @@ TEST_F(InstallTest, CraftedPackagesAreUnpackErrorsAndRegisterNothing)
         std::vector<PackageMember> installed;
     } cases[] = {
         {"bad_names", {{"first.txt", "first"}, {"last.txt", "last"}}},
+        {"port_names", {{"first.txt", "first"}, {"last.txt", "last"}}},
         {"end_mark", {}},
     };
     for (const auto& c : cases) {
@@ -710,8 +818,7 @@ TEST_F(InstallTest, CraftedPackagesAreUnpackErrorsAndRegisterNothing)
         EXPECT_EQ(tree, FolderTree(LinuxPathOfC(destination)));
         EXPECT_EQ(list, ReadFileBytes(LinuxPathOfC(destination) + "/uninst.dat"));
         ExpectNoShortcutOrEntry();
-        Sleep(2000);
-        EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+        EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
     }
     for (const auto& device : standIns)
         EXPECT_EQ("untouched", ReadFileBytes(devices + "/" + device.link)) << device.name;
