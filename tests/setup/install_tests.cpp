@@ -23,7 +23,7 @@ using velmoratest::Expect3gp;
 namespace {
 
 const int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
-const int kAgree = 1001, kTargetDir = 1009, kLaunch = 1017;
+const int kAgree = 1001, kTargetDir = 1009, kBrowse = 1010, kLaunch = 1017;
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora";
 const char kUninstallParent[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kFinished[] = "Setup was successfully finished.";
@@ -237,6 +237,7 @@ struct Wizard {
     std::string destination;  // typed into the folder field; empty keeps the default
     bool launch = true;
     std::string program;      // the setup.exe to run (Linux path); empty: this build's
+    bool browse = false;      // the folder browser opened and closed with OK first
 };
 
 BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param)
@@ -359,6 +360,15 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return IsChecked(page, kAgree) && IsEnabled(sheet, kNext); }, 5000));
         ClickControl(sheet, kNext);
         page = WaitForPage(sheet, kTargetDir);
+        if (wizard.browse) {
+            PressButton(page, kBrowse);
+            HWND browser = setup.WaitForWindow("", 20000, [](HWND w) {
+                return FindWindowExA(w, nullptr, "SysTreeView32", nullptr) != nullptr;
+            });
+            EXPECT_TRUE(browser != nullptr);
+            GuiProcess::Answer(browser, IDOK);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 10000));
+        }
         if (!wizard.destination.empty())
             SetControlText(page, kTargetDir, wizard.destination);
         std::string destination = ControlText(page, kTargetDir);
@@ -822,6 +832,51 @@ TEST_F(InstallTest, CraftedPackagesAreUnpackErrorsAndRegisterNothing)
     }
     for (const auto& device : standIns)
         EXPECT_EQ("untouched", ReadFileBytes(devices + "/" + device.link)) << device.name;
+}
+
+// The Windows setup.exe runs with administrator rights, most often from the
+// folder it was downloaded into: DLLs named like system DLLs that lie beside
+// it are not loaded, whether the program imports them (COMCTL32.dll) or they
+// are loaded later (the theme library, by the controls), through the wizard,
+// the folder browser, the shortcut and the launch of the converter. Wine
+// prefers a DLL in the program's folder to its own where told so, as Windows
+// does for a DLL that is not one of its known DLLs.
+TEST_F(InstallTest, DllsBesideTheWindowsSetupAreNotLoaded)
+{
+    if (ReadFileBytes(BuildDir() + "/setup.exe").compare(0, 2, "MZ") != 0)
+        GTEST_SKIP() << "the Windows setup.exe only";
+    const char* planted = getenv("VELMORA_PLANTED_DIR");
+    ASSERT_TRUE(planted != nullptr);
+    const std::vector<std::string> dlls = {"comctl32.dll", "uxtheme.dll"};
+    std::string folder = MakeScratchDir("setup-planted");
+    std::string program = folder + "/setup.exe";
+    RunCommand("cp " + ShellQuote(BuildDir() + "/setup.exe") + " " + ShellQuote(program));
+    for (const std::string& dll : dlls)
+        RunCommand("cp " + ShellQuote(std::string(planted) + "/" + dll) + " " + ShellQuote(folder));
+    const std::string alone = ".\n./comctl32.dll\n./setup.exe\n./uxtheme.dll\n";
+    ASSERT_EQ(alone, FolderTree(folder));
+
+    std::string destination = "C:\\Velmora planted";
+    // Wine takes the load order from the Unix environment, which the setup
+    // inherits from this process.
+    setenv("WINEDLLOVERRIDES", "comctl32,uxtheme=n,b", 1);
+    GuiProcess setup;
+    Wizard wizard{destination, true, program};
+    wizard.browse = true;
+    RunWizard(setup, wizard);
+    unsetenv("WINEDLLOVERRIDES");
+    EXPECT_TRUE(ConfirmSuccess(setup));
+    EXPECT_TRUE(setup.WaitForExit(30000));
+    ExpectInstalledFiles(destination);
+    ExpectShortcutAndEntry(destination);
+    HWND converter = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (converter = FindWindowOfImage(destination + "\\velmora.exe")) != nullptr; },
+                          30000));
+    if (converter)
+        EndProcessOfWindow(converter);
+
+    // A planted DLL that was loaded has left "<name>.loaded" beside itself.
+    EXPECT_EQ(alone, FolderTree(folder));
 }
 
 // A destination whose program paths would not fit in MAX_PATH characters is
