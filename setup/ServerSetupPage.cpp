@@ -59,12 +59,11 @@ static bool LastComponentEndsInDotOrSpace(const std::string& path)
     return last != std::string::npos && (path[last] == '.' || path[last] == ' ');
 }
 
-// The page's rule for a folder's text, typed or chosen with Browse: the text
-// in UTF-16 converted to the ANSI code page, which must hold it exactly (a
-// look-alike letter would name another folder, perhaps one that holds a
-// user's files) within MAX_PATH, and whose last part must not end in a dot or
-// a space. False, with `ansi` empty when the code page cannot hold it, when
-// the text is refused.
+// The page's rule for a folder's text, typed or chosen with Browse: the
+// UTF-16 text is converted into `ansi` (MAX_PATH bytes), and taken only when
+// the ANSI code page holds it exactly (a look-alike letter would name another
+// folder, perhaps one that holds a user's files) and its last part does not
+// end in a dot or a space. When the code page cannot hold it, `ansi` is empty.
 static bool TakeFolderText(const WCHAR* text, char* ansi)
 {
     return ToAnsiPath(text, ansi) == ANSI_PATH_FITS && !LastComponentEndsInDotOrSpace(ansi);
