@@ -103,16 +103,57 @@ function(winelib_test name target)
   endwhile()
 endfunction()
 
-# windows_manifest(<target> <execution level>)
+# windows_manifest(<target> <execution level> [COMMON_CONTROLS_6])
 # Embeds an application manifest in the program (resource type RT_MANIFEST,
 # id 1, which Windows reads when it starts the process): the rights the
 # program asks for (asInvoker, requireAdministrator) and the Windows versions
-# it was made for.
+# it was made for. COMMON_CONTROLS_6 names version 6 of the common controls as
+# a dependency: Windows then takes COMCTL32.dll from its side-by-side store,
+# never from the program's folder.
 function(windows_manifest target level)
+  cmake_parse_arguments(ARG "COMMON_CONTROLS_6" "" "" ${ARGN})
   set(MANIFEST_EXECUTION_LEVEL ${level})
+  set(MANIFEST_DEPENDENCIES "")
+  if(ARG_COMMON_CONTROLS_6)
+    string(CONCAT MANIFEST_DEPENDENCIES
+      "  <dependency>\n"
+      "    <dependentAssembly>\n"
+      "      <assemblyIdentity type=\"win32\" name=\"Microsoft.Windows.Common-Controls\" version=\"6.0.0.0\"\n"
+      "                        processorArchitecture=\"*\" publicKeyToken=\"6595b64144ccf1df\" language=\"*\"/>\n"
+      "    </dependentAssembly>\n"
+      "  </dependency>\n")
+  endif()
   set(manifest ${CMAKE_CURRENT_BINARY_DIR}/${target}.manifest)
   configure_file(${CMAKE_SOURCE_DIR}/cmake/application.manifest.in ${manifest} @ONLY)
   set(rc ${CMAKE_CURRENT_BINARY_DIR}/${target}_manifest.rc)
   file(CONFIGURE OUTPUT ${rc} CONTENT "1 24 \"${target}.manifest\"\n")
   windows_resources(${target} ${rc} DEPENDS ${manifest})
+endfunction()
+
+# windows_delay_load(<target> <variable> <library>)
+# Sets <variable> to what <target> links in place of the system library
+# <library>. The PE program loads that DLL when it first calls one of its
+# functions rather than when it starts, so that it is looked for where the
+# program has said by then: the variable names a delay-import library made
+# from mingw-w64's import library, which must come before any other mention of
+# <library> on the link line. The Winelib flavour imports it as usual.
+function(windows_delay_load target variable library)
+  if(NOT WIN32)
+    set(${variable} ${library} PARENT_SCOPE)
+    return()
+  endif()
+  find_library(VELMORA_IMPORT_${library} ${library})
+  if(NOT VELMORA_IMPORT_${library})
+    message(FATAL_ERROR "No import library for ${library}")
+  endif()
+  set(delay ${CMAKE_CURRENT_BINARY_DIR}/lib${library}_delay.a)
+  add_custom_command(OUTPUT ${delay}
+    COMMAND ${CMAKE_COMMAND} -DDLLTOOL=${CMAKE_DLLTOOL} -DNM=${CMAKE_NM}
+            -DIMPORT_LIBRARY=${VELMORA_IMPORT_${library}} -DOUTPUT=${delay}
+            -P ${CMAKE_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
+    DEPENDS ${VELMORA_IMPORT_${library}} ${CMAKE_SOURCE_DIR}/cmake/DelayImportLibrary.cmake
+    COMMENT "Making the delay-import library of ${library}")
+  add_custom_target(${target}_${library}_delay DEPENDS ${delay})
+  add_dependencies(${target} ${target}_${library}_delay)
+  set(${variable} ${delay} PARENT_SCOPE)
 endfunction()

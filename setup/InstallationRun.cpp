@@ -5,6 +5,7 @@
 #include "DesktopLaunch.h"
 #include "FinishPage.h"
 #include "InstallationRun.h"
+#include "PageText.h"
 #include "ServerSetupPage.h"
 #include "SetupPackage.h"
 #include "resource.h"
@@ -14,11 +15,13 @@
 #include <shlwapi.h>
 #include <string.h>
 
+#include <string>
+
 namespace {
 
 // Prefix of the temporary package file's name, which GetTempFileName makes
 // unique in the temporary folder.
-const char PACKAGE_FILE_PREFIX[] = "vel";
+const WCHAR PACKAGE_FILE_PREFIX[] = {'v', 'e', 'l', 0};
 const char MAKER_FOLDER[] = "Quillfen";
 const char UNINSTALLER_FILE_NAME[] = "uninst.exe";
 const char UNINSTALL_KEY_BASE[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
@@ -30,25 +33,45 @@ CString LoadText(UINT id)
     return text;
 }
 
-// PathAppendA into a MAX_PATH buffer, only when the joined path fits in it
-// (PathAppendA puts one backslash between the parts).
-bool AppendPath(char* path, LPCSTR more)
+typedef std::basic_string<WCHAR> WideString;
+
+WideString Widen(LPCSTR text)
 {
-    size_t length = strlen(path);
+    return WideString(text, text + strlen(text));
+}
+
+BOOL PathAppendOf(char* path, const char* more)
+{
+    return PathAppendA(path, more);
+}
+
+BOOL PathAppendOf(WCHAR* path, const WCHAR* more)
+{
+    return PathAppendW(path, more);
+}
+
+// PathAppend into a MAX_PATH buffer, only when the joined path fits in it
+// (PathAppend puts one backslash between the parts).
+template <class Char>
+bool AppendPath(Char* path, const Char* more)
+{
+    size_t length = std::char_traits<Char>::length(path);
     while (*more == '\\')
         ++more;
     size_t separator = (length > 0 && path[length - 1] != '\\') ? 1 : 0;
-    if (length + separator + strlen(more) >= MAX_PATH)
+    if (length + separator + std::char_traits<Char>::length(more) >= MAX_PATH)
         return false;
-    return PathAppendA(path, more) != FALSE;
+    return PathAppendOf(path, more) != FALSE;
 }
 
 // Copies the folder into a MAX_PATH buffer and appends a file name to it.
-bool BuildPath(char* path, LPCSTR folder, LPCSTR fileName)
+template <class Char>
+bool BuildPath(Char* path, const Char* folder, const Char* fileName)
 {
-    if (strlen(folder) >= MAX_PATH)
+    size_t length = std::char_traits<Char>::length(folder);
+    if (length >= MAX_PATH)
         return false;
-    strcpy(path, folder);
+    std::char_traits<Char>::copy(path, folder, length + 1);
     return AppendPath(path, fileName);
 }
 
@@ -60,7 +83,7 @@ void SetStringValue(HKEY key, LPCSTR name, LPCSTR text)
 
 } // namespace
 
-HRESULT CreateShortcut(LPCSTR targetPath, LPCSTR shortcutPath, LPCSTR description)
+HRESULT CreateShortcut(LPCSTR targetPath, LPCWSTR shortcutPath, LPCSTR description)
 {
     IShellLinkA* link = NULL;
     HRESULT hr = CoCreateInstance(CLSID_ShellLink, NULL, CLSCTX_INPROC_SERVER, IID_IShellLinkA,
@@ -78,10 +101,7 @@ HRESULT CreateShortcut(LPCSTR targetPath, LPCSTR shortcutPath, LPCSTR descriptio
     if (FAILED(link->SetDescription(description)))
         AfxMessageBox("SetDescription failed!", MB_OK, 0);
 
-    WCHAR widePath[MAX_PATH];
-    if (!MultiByteToWideChar(CP_ACP, 0, shortcutPath, -1, widePath, MAX_PATH))
-        widePath[0] = 0;
-    hr = file->Save(widePath, TRUE);
+    hr = file->Save(shortcutPath, TRUE);
     if (FAILED(hr))
         AfxMessageBox("Save failed!", MB_OK, 0);
     file->Release();
@@ -99,8 +119,8 @@ BOOL CFinishPage::OnWizardFinish()
     char converterPath[MAX_PATH];
     char uninstallerPath[MAX_PATH];
     CString converterName = LoadText(IDS_CONVERTER_FILE);
-    if (!BuildPath(converterPath, destination, converterName) ||
-        !BuildPath(uninstallerPath, destination, UNINSTALLER_FILE_NAME)) {
+    if (!BuildPath<char>(converterPath, destination, converterName) ||
+        !BuildPath<char>(uninstallerPath, destination, UNINSTALLER_FILE_NAME)) {
         AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
         return FALSE;
     }
@@ -108,16 +128,19 @@ BOOL CFinishPage::OnWizardFinish()
     // The package goes to a file of its own in the temporary folder, which
     // GetTempFileName creates under a name no other file there has (so a
     // user's file is never overwritten, and two setups do not share one);
-    // it is deleted on every way out of the run.
-    char tempFolder[256];
-    char packagePath[MAX_PATH];
-    DWORD tempLength = GetTempPathA(sizeof tempFolder, tempFolder);
-    bool created = tempLength > 0 && tempLength < sizeof tempFolder &&
-                   GetTempFileNameA(tempFolder, PACKAGE_FILE_PREFIX, 0, packagePath) != 0;
+    // it is deleted on every way out of the run. The temporary folder lies in
+    // the user's profile, whose name the ANSI code page may not hold (a Polish
+    // name on a Western European system): its path is taken in UTF-16, for
+    // the ANSI functions would give a look-alike folder of another name.
+    WCHAR tempFolder[MAX_PATH + 1];
+    WCHAR packagePath[MAX_PATH];
+    DWORD tempLength = GetTempPathW(MAX_PATH + 1, tempFolder);
+    bool created = tempLength > 0 && tempLength <= MAX_PATH &&
+                   GetTempFileNameW(tempFolder, PACKAGE_FILE_PREFIX, 0, packagePath) != 0;
     bool written = created && ExtractResourceToFile(IDR_SETUP_PACKAGE, RT_INSTALL_NAME, packagePath);
     if (!written) {
         if (created)
-            DeleteFileA(packagePath);
+            DeleteFileW(packagePath);
         AfxMessageBox(IDS_UNPACK_ERROR, MB_OK);
         return CPropertyPage::OnWizardFinish();
     }
@@ -128,24 +151,26 @@ BOOL CFinishPage::OnWizardFinish()
     // the uninstall entry is written, for they would point at a converter
     // that may not be there.
     bool complete = UnpackPackage(packagePath, destination);
-    DeleteFileA(packagePath);
+    DeleteFileW(packagePath);
     if (!complete) {
         AfxMessageBox(IDS_UNPACK_ERROR, MB_OK);
         return CPropertyPage::OnWizardFinish();
     }
 
-    char groupPath[MAX_PATH];
-    if (!SHGetSpecialFolderPathA(NULL, groupPath, CSIDL_PROGRAMS, TRUE))
+    // The Programs folder lies in the user's profile too: its path is taken
+    // in UTF-16, as the temporary folder's is.
+    WCHAR groupPath[MAX_PATH];
+    if (!SHGetSpecialFolderPathW(NULL, groupPath, CSIDL_PROGRAMS, TRUE))
         return CPropertyPage::OnWizardFinish();
-    CString productFolder = LoadText(IDS_PRODUCT_FOLDER);
-    char shortcutPath[MAX_PATH];
-    if (!AppendPath(groupPath, MAKER_FOLDER))
+    WideString productFolder = LoadWideSetupText(IDS_PRODUCT_FOLDER);
+    WCHAR shortcutPath[MAX_PATH];
+    if (!AppendPath(groupPath, Widen(MAKER_FOLDER).c_str()))
         return CPropertyPage::OnWizardFinish();
-    CreateDirectoryA(groupPath, NULL);
-    if (!AppendPath(groupPath, productFolder))
+    CreateDirectoryW(groupPath, NULL);
+    if (!AppendPath(groupPath, productFolder.c_str()))
         return CPropertyPage::OnWizardFinish();
-    CreateDirectoryA(groupPath, NULL);
-    if (!BuildPath(shortcutPath, groupPath, productFolder + ".lnk"))
+    CreateDirectoryW(groupPath, NULL);
+    if (!BuildPath(shortcutPath, groupPath, (productFolder + Widen(".lnk")).c_str()))
         return CPropertyPage::OnWizardFinish();
 
     CreateShortcut(converterPath, shortcutPath, LoadText(IDS_SHORTCUT_DESCRIPTION));
@@ -155,7 +180,10 @@ BOOL CFinishPage::OnWizardFinish()
     if (RegCreateKeyA(HKEY_LOCAL_MACHINE, keyPath, &key) != ERROR_SUCCESS)
         return CPropertyPage::OnWizardFinish();
     SetStringValue(key, "DisplayName", LoadText(IDS_UNINSTALL_DISPLAY_NAME));
-    SetStringValue(key, "UninstallString", CString(uninstallerPath) + " -c");
+    // The uninstaller's path is quoted: unquoted, a path with a space
+    // ("C:\Program Files\...") would run C:\Program.exe with the rest as its
+    // arguments.
+    SetStringValue(key, "UninstallString", CString("\"") + uninstallerPath + "\" -c");
     RegCloseKey(key);
 
     AfxMessageBox(IDS_SETUP_FINISHED, MB_OK);

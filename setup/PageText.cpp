@@ -8,6 +8,14 @@ void LoadSetupText(UINT stringId, char (&text)[SETUP_TEXT_CHARS])
         text[0] = '\0';
 }
 
+std::basic_string<WCHAR> LoadWideSetupText(UINT stringId)
+{
+    WCHAR text[SETUP_TEXT_CHARS];
+    if (LoadStringW(GetModuleHandleA(NULL), stringId, text, SETUP_TEXT_CHARS) <= 0)
+        text[0] = 0;
+    return text;
+}
+
 void SetControlFromStringTable(HWND dialog, int controlId, UINT stringId)
 {
     char text[SETUP_TEXT_CHARS];

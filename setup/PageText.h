@@ -3,12 +3,18 @@
 #pragma once
 #include <windows.h>
 
+#include <string>
+
 // Size of the buffers that string-table texts are loaded into.
 enum { SETUP_TEXT_CHARS = 1024 };
 
 // Loads string `stringId` of the string table into `text`; a missing string
 // gives "" and a text longer than the buffer is cut.
 void LoadSetupText(UINT stringId, char (&text)[SETUP_TEXT_CHARS]);
+
+// The same text in UTF-16, as the string table stores it, for paths that are
+// handled in UTF-16.
+std::basic_string<WCHAR> LoadWideSetupText(UINT stringId);
 
 // Loads string `stringId` of the string table into the control `controlId` of
 // `dialog` (a text longer than the buffer is cut).

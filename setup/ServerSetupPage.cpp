@@ -1,7 +1,7 @@
 #include "ServerSetupPage.h"
+#include "AnsiPath.h"
 #include "PageText.h"
 #include "resource.h"
-#include "converter/AnsiPath.h"
 
 #include <shlobj.h>
 #include <shlwapi.h>
@@ -50,37 +50,64 @@ BOOL CServerSetupPage::OnInitDialog()
     return TRUE;
 }
 
+// True when the last component (trailing separators aside) ends in a dot or a
+// space: Windows drops these when it creates the folder, so the installation
+// would land in a folder of another name, and its members fail.
+static bool LastComponentEndsInDotOrSpace(const std::string& path)
+{
+    std::string::size_type last = path.find_last_not_of("\\/");
+    return last != std::string::npos && (path[last] == '.' || path[last] == ' ');
+}
+
+// The page's rule for a folder's text, typed or chosen with Browse: the
+// UTF-16 text is converted into `ansi` (MAX_PATH bytes), and taken only when
+// the ANSI code page holds it exactly (a look-alike letter would name another
+// folder, perhaps one that holds a user's files) and its last part does not
+// end in a dot or a space. When the code page cannot hold it, `ansi` is empty.
+static bool TakeFolderText(const WCHAR* text, char* ansi)
+{
+    return ToAnsiPath(text, ansi) == ANSI_PATH_FITS && !LastComponentEndsInDotOrSpace(ansi);
+}
+
 void CServerSetupPage::OnBrowse()
 {
-    char folder[MAX_PATH] = "";
-    char title[SETUP_TEXT_CHARS];
-    LoadSetupText(IDS_BROWSE_TITLE, title);
+    // The browser's wide functions: the folder comes back as it is named,
+    // never as the ANSI functions' look-alike (C:\T\Lódz for C:\T\Łódź),
+    // which may be another folder that holds a user's files.
+    WCHAR folder[MAX_PATH] = {0};
+    std::basic_string<WCHAR> title = LoadWideSetupText(IDS_BROWSE_TITLE);
 
-    BROWSEINFOA info = {};
+    BROWSEINFOW info = {};
     info.hwndOwner = NULL;
     info.pidlRoot = NULL;
     info.pszDisplayName = folder;
-    info.lpszTitle = title;
+    info.lpszTitle = title.c_str();
     info.ulFlags = BIF_RETURNONLYFSDIRS | BIF_STATUSTEXT;
     info.lpfn = NULL;
     info.lParam = 0;
     info.iImage = 0;
-    LPITEMIDLIST item = SHBrowseForFolderA(&info);
+    LPITEMIDLIST item = SHBrowseForFolderW(&info);
     if (!item)
         return; // cancelled: the edit keeps its text
-    BOOL isPath = SHGetPathFromIDListA(item, folder);
+    BOOL isPath = SHGetPathFromIDListW(item, folder);
     CoTaskMemFree(item);
     if (!isPath)
         return;
 
     // The chosen folder, one backslash, then the product folder.
-    std::string path = folder;
+    std::basic_string<WCHAR> path = folder;
     if (path.empty() || path.back() != '\\')
         path += '\\';
-    char product[SETUP_TEXT_CHARS];
-    LoadSetupText(IDS_PRODUCT_FOLDER, product);
-    path += product;
-    SetDlgItemText(IDC_TARGET_DIR, path.c_str());
+    path += LoadWideSetupText(IDS_PRODUCT_FOLDER);
+
+    // The rule for typed text: a folder that the ANSI code page cannot hold
+    // exactly is refused here, and the edit keeps its text.
+    char text[MAX_PATH];
+    if (!TakeFolderText(path.c_str(), text)) {
+        AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
+        return;
+    }
+    SetDlgItemText(IDC_TARGET_DIR, text);
 }
 
 // A full path as PathIsRelative judges it, without the two forms that still
@@ -127,34 +154,17 @@ static bool TargetFolderCanExist(const std::string& text)
     return true;
 }
 
-// The field's text as typed, read in UTF-16 and converted to the ANSI code
-// page. False, with the text empty, when the code page cannot hold it exactly
-// (a look-alike letter would name another folder, perhaps one that holds a
-// user's files) or it does not fit in MAX_PATH.
-static bool ReadFolderField(HWND field, char* text)
-{
-    int length = GetWindowTextLengthW(field);
-    std::vector<WCHAR> typed(length + 1);
-    GetWindowTextW(field, typed.data(), length + 1);
-    return ToAnsiPath(typed.data(), text) == ANSI_PATH_FITS;
-}
-
-// True when the last component (trailing separators aside) ends in a dot or a
-// space: Windows drops these when it creates the folder, so the installation
-// would land in a folder of another name, and its members fail.
-static bool LastComponentEndsInDotOrSpace(const std::string& path)
-{
-    std::string::size_type last = path.find_last_not_of("\\/");
-    return last != std::string::npos && (path[last] == '.' || path[last] == ' ');
-}
-
 LRESULT CServerSetupPage::OnWizardNext()
 {
+    // The field's text as typed, read in UTF-16.
+    HWND field = ::GetDlgItem(m_hWnd, IDC_TARGET_DIR);
+    std::vector<WCHAR> typed(GetWindowTextLengthW(field) + 1);
+    GetWindowTextW(field, typed.data(), static_cast<int>(typed.size()));
     char text[MAX_PATH];
-    bool exact = ReadFolderField(::GetDlgItem(m_hWnd, IDC_TARGET_DIR), text);
+    bool taken = TakeFolderText(typed.data(), text);
     g_strTargetDir = text;
 
-    if (!exact || !IsFullPath(text) || LastComponentEndsInDotOrSpace(text) || !TargetFolderCanExist(text)) {
+    if (!taken || !IsFullPath(text) || !TargetFolderCanExist(text)) {
         AfxMessageBox(IDS_CANT_CREATE_DIR, MB_OK);
         return -1; // stay on this page
     }

@@ -53,15 +53,30 @@ std::string UpperCase(std::string text)
     return text;
 }
 
+// True when the text (ANSI) is one character that Windows takes as a port's
+// number after COM or LPT: a digit 0 to 9, or the superscript digit 1, 2 or 3
+// (U+00B9, U+00B2, U+00B3; bytes 0xB9, 0xB2 and 0xB3 in Windows-1252), told
+// by what the ANSI code page makes of the bytes.
+bool IsPortNumber(const std::string& text)
+{
+    if (text.size() == 1 && text[0] >= '0' && text[0] <= '9')
+        return true;
+    WCHAR wide[2];
+    if (text.empty() || text.size() > 4 ||
+        MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()), wide, 2) != 1)
+        return false;
+    return wide[0] == 0xB9 || wide[0] == 0xB2 || wide[0] == 0xB3;
+}
+
 // True when the component names a device: its part before the first dot,
-// without trailing spaces, is a device name (or COM1 to COM9, LPT1 to LPT9),
-// in any case.
+// without trailing spaces, is a device name (or COM or LPT and a port's
+// number), in any case.
 bool IsDeviceName(const std::string& component)
 {
     std::string stem = UpperCase(component.substr(0, component.find('.')));
     stem.erase(stem.find_last_not_of(' ') + 1);
-    if (stem.size() == 4 && (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0))
-        return stem[3] >= '1' && stem[3] <= '9';
+    if (stem.compare(0, 3, "COM") == 0 || stem.compare(0, 3, "LPT") == 0)
+        return IsPortNumber(stem.substr(3));
     for (const char* device : DEVICE_NAMES)
         if (stem == device)
             return true;
@@ -128,9 +143,9 @@ CopyResult CopyData(HANDLE package, HANDLE member, DWORD count, BYTE* buffer)
 
 } // namespace
 
-bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath)
+bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCWSTR filePath)
 {
-    HANDLE file = CreateFileA(filePath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
+    HANDLE file = CreateFileW(filePath, GENERIC_WRITE, 0, NULL, CREATE_ALWAYS,
                               FILE_ATTRIBUTE_NORMAL, NULL);
     if (file == INVALID_HANDLE_VALUE)
         return false;
@@ -168,13 +183,13 @@ void AppendInstalledFile(LPCSTR destination, LPCSTR name)
     CloseHandle(list);
 }
 
-bool UnpackPackage(LPCSTR packagePath, LPCSTR destination)
+bool UnpackPackage(LPCWSTR packagePath, LPCSTR destination)
 {
     std::string folder = destination;
     if (folder.empty() || folder.back() != '\\')
         folder += '\\';
 
-    HANDLE package = CreateFileA(packagePath, GENERIC_READ, 0, NULL, OPEN_EXISTING,
+    HANDLE package = CreateFileW(packagePath, GENERIC_READ, 0, NULL, OPEN_EXISTING,
                                  FILE_ATTRIBUTE_NORMAL, NULL);
     if (package == INVALID_HANDLE_VALUE)
         return false;

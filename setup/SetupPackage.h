@@ -16,7 +16,9 @@ const DWORD PACKAGE_FOLDER_SIZE = 0xFFFFFFFF;
 
 // Writes the resource (type, id) of this program's module to a file, replacing
 // any file of that name. True only when the file holds the whole resource.
-bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath);
+// The file's path is UTF-16: the temporary folder may have a name that the
+// ANSI code page cannot hold.
+bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCWSTR filePath);
 
 // Extracts every member of the package file into the destination folder (with
 // or without a trailing backslash) and writes the installed-file list there.
@@ -29,11 +31,13 @@ bool ExtractResourceToFile(WORD resourceId, LPCSTR resourceType, LPCSTR filePath
 // after it are unpacked, and the result is false. Unsafe are names that could
 // reach outside the folder (a leading '\' or '/', a UNC path, any ':' as in a
 // drive, or a component that is empty, "." or "..", or dots and spaces only),
-// names with a component that is a Windows device (CON, PRN, AUX, NUL, COM1 to
-// COM9, LPT1 to LPT9, CONIN$, CONOUT$, in any case, with any extension), names
-// holding a byte below 0x20, and "uninst.dat" itself (in any case).
-// A package file that cannot be opened touches nothing and gives false.
-bool UnpackPackage(LPCSTR packagePath, LPCSTR destination);
+// names with a component that is a Windows device (CON, PRN, AUX, NUL, COM0 to
+// COM9, LPT0 to LPT9, COM and LPT with the superscript digits 1, 2 and 3,
+// CONIN$, CONOUT$, in any case, with any extension), names holding a byte
+// below 0x20, and "uninst.dat" itself (in any case).
+// A package file that cannot be opened touches nothing and gives false. The
+// package's path is UTF-16, the destination's ANSI.
+bool UnpackPackage(LPCWSTR packagePath, LPCSTR destination);
 
 // Deletes "uninst.dat" in the folder (which ends in a backslash).
 void DeleteInstalledFileList(LPCSTR destination);

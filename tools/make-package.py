@@ -20,8 +20,9 @@ cannot be read; a name outside code page 1252; a name that the setup program's
 reader refuses too: one that could reach outside the destination folder (a
 leading '\\', any ':', a component that is empty or of dots and spaces only,
 such as '.' and '..'), one with a component that is a Windows device (CON, PRN,
-AUX, NUL, COM1-COM9, LPT1-LPT9, CONIN$, CONOUT$, in any case and with any
-extension, such as nul.txt), one holding a character below 0x20, and the
+AUX, NUL, COM0-COM9, LPT0-LPT9, COM and LPT with the superscript digits 1, 2
+and 3 (such as COM¹), CONIN$, CONOUT$, in any case and with any extension,
+such as nul.txt), one holding a character below 0x20, and the
 installed-file list's own name uninst.dat (in any case); and two members of one
 name as Windows compares them (without case, each component without its
 trailing dots and spaces).
@@ -34,8 +35,9 @@ import sys
 FOLDER_SIZE = 0xFFFFFFFF
 MAX_NAME = 4095  # the reader's name buffer holds 4096 bytes with the NUL
 INSTALLED_FILE_LIST = "uninst.dat"
+# COM and LPT take a port's number: a digit, or a superscript 1, 2 or 3.
 DEVICES = {"CON", "PRN", "AUX", "NUL", "CONIN$", "CONOUT$"} | \
-    {port + digit for port in ("COM", "LPT") for digit in "123456789"}
+    {port + digit for port in ("COM", "LPT") for digit in "0123456789\u00b9\u00b2\u00b3"}
 
 
 class PackError(Exception):

@@ -6,6 +6,10 @@ package ends with the licence texts of FFmpeg and of the libraries linked into
 its DLLs. setup.exe carries an application manifest that asks for
 administrator rights, the packaged Velmora.exe one that runs it with the
 rights of its user, both naming Windows 7, 8, 8.1 and 10/11 as supported.
+setup.exe, which runs as administrator from wherever it was downloaded to,
+imports at start only DLLs that Windows always takes from its system folder
+(its known DLLs): it names Common Controls 6 in its manifest and loads
+COMCTL32.dll late.
 
 Usage: check_pe_programs.py WINDOWS_BUILD_FOLDER
 """
@@ -39,6 +43,12 @@ COMPATIBILITY = "{urn:schemas-microsoft-com:compatibility.v1}"
 # The Windows system DLLs the programs and FFmpeg may import (names compare without case).
 SYSTEM_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
                "comctl32.dll", "comdlg32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll", "bcrypt.dll"}
+
+# Windows' known DLLs among those: loaded from the system folder whatever the
+# search order, so that a DLL of the same name beside a program is never taken.
+KNOWN_DLLS = {"kernel32.dll", "user32.dll", "gdi32.dll", "advapi32.dll", "shell32.dll", "shlwapi.dll",
+              "comdlg32.dll", "ole32.dll", "oleaut32.dll", "msvcrt.dll"}
+COMMON_CONTROLS = ("Microsoft.Windows.Common-Controls", "6.0.0.0", "6595b64144ccf1df")
 
 failures = []
 
@@ -95,9 +105,10 @@ def resources(pe, wanted_type):
     return found
 
 
-def check_manifest(label, pe, level):
-    """The application manifest (RT_MANIFEST 1) asks for this execution level and
-    names the supported Windows versions."""
+def check_manifest(label, pe, level, common_controls=False):
+    """The application manifest (RT_MANIFEST 1) asks for this execution level,
+    names the supported Windows versions and, when asked, depends on Common
+    Controls 6."""
     manifests = resources(pe, RT_MANIFEST)
     check(list(manifests) == [1], "%s carries one application manifest (RT_MANIFEST 1)" % label)
     if 1 not in manifests:
@@ -109,6 +120,11 @@ def check_manifest(label, pe, level):
           "%s's manifest asks for %s: %s" % (label, level, levels))
     check(supported == SUPPORTED_OS, "%s's manifest names Windows 7 to 11 as supported: %s"
           % (label, " ".join(sorted(supported))))
+    if common_controls:
+        dependencies = [(e.get("name"), e.get("version"), e.get("publicKeyToken"))
+                        for e in root.iter(ASM_V1 + "assemblyIdentity")]
+        check(dependencies == [COMMON_CONTROLS], "%s's manifest depends on Common Controls 6: %s"
+              % (label, dependencies))
 
 
 def check_pe(label, path, kind, allowed, what):
@@ -120,6 +136,7 @@ def check_pe(label, path, kind, allowed, what):
     imports = [line.split("DLL Name:")[1].strip() for line in dump.splitlines() if "DLL Name:" in line]
     others = [dll for dll in imports if dll.lower() not in allowed]
     check(imports and not others, "%s imports %s only: %s" % (label, what, " ".join(imports)))
+    return imports
 
 
 def main(build):
@@ -129,8 +146,9 @@ def main(build):
     with open(os.path.join(build, "setup", "install.pkg"), "rb") as f:
         package = f.read()
     check(package in setup_bytes, "setup.exe carries the setup package")
-    check_pe("setup.exe", setup, "executable (GUI)", SYSTEM_DLLS, "system DLLs")
-    check_manifest("setup.exe", setup_bytes, "requireAdministrator")
+    check_pe("setup.exe", setup, "executable (GUI)", KNOWN_DLLS, "known DLLs")
+    check_manifest("setup.exe", setup_bytes, "requireAdministrator", common_controls=True)
+    check(b"COMCTL32.dll\0" in setup_bytes, "setup.exe loads COMCTL32.dll late (delay-loaded)")
 
     allowed = SYSTEM_DLLS | {dll.lower() for dll in FFMPEG_DLLS}
     found = list(members(package))

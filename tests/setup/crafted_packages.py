@@ -6,6 +6,9 @@ write, which the setup program must refuse to install.
   bad_names.pkg  two sound members, first.txt and last.txt, around members
                  named like devices (COM1, NUL, nul.txt), a name with a line
                  feed, and the installed-file list's own name
+  port_names.pkg first.txt and last.txt around members named like ports that
+                 Windows reserves besides COM1 to COM9: COM¹, lpt².txt (the
+                 superscript digits) and COM0
   end_mark.pkg   the end mark (a name length of 0) before a sound member: a
                  package that installs nothing
 
@@ -34,6 +37,13 @@ def packages(member):
             member("nul.txt", b"into nothing"),
             member("x\n\\windows\\win.ini", b"a line of the package's choosing"),
             member("UNINST.DAT", b"a list of the package's choosing\n"),
+            member("last.txt", b"last"),
+        ]),
+        "port_names": b"".join([
+            member("first.txt", b"first"),
+            member("COM\u00b9", b"to the serial port"),
+            member("lpt\u00b2.txt", b"to the printer port"),
+            member("COM0", b"to a port"),
             member("last.txt", b"last"),
         ]),
         "end_mark": struct.pack("<I", 0) + member("first.txt", b"first"),

@@ -11,6 +11,7 @@
 #include <prsht.h>
 #include <shlobj.h>
 #include <shlwapi.h>
+#include <tlhelp32.h>
 
 #include <cstdlib>
 #include <string>
@@ -22,7 +23,7 @@ using velmoratest::Expect3gp;
 namespace {
 
 const int kBack = 0x3023, kNext = 0x3024, kFinish = 0x3025;
-const int kAgree = 1001, kTargetDir = 1009, kLaunch = 1017;
+const int kAgree = 1001, kTargetDir = 1009, kBrowse = 1010, kLaunch = 1017;
 const char kUninstallKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Velmora";
 const char kUninstallParent[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kFinished[] = "Setup was successfully finished.";
@@ -123,6 +124,31 @@ HWND FindWindowOfImage(const std::string& windowsExePath)
     return nullptr;
 }
 
+// Whether a process started from the given program file runs. Asked once the
+// setup has ended: a program that the setup starts is running by then, for
+// the setup's own start of it returns only once the process exists.
+bool ProgramRuns(const std::string& windowsExePath)
+{
+    HANDLE snapshot = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snapshot == INVALID_HANDLE_VALUE)
+        return false;
+    bool runs = false;
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = Process32First(snapshot, &entry); more && !runs; more = Process32Next(snapshot, &entry)) {
+        HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, entry.th32ProcessID);
+        if (!process)
+            continue;
+        char path[MAX_PATH] = {};
+        DWORD size = MAX_PATH;
+        runs = QueryFullProcessImageNameA(process, 0, path, &size) && lstrcmpiA(path, windowsExePath.c_str()) == 0 &&
+               WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+        CloseHandle(process);
+    }
+    CloseHandle(snapshot);
+    return runs;
+}
+
 void EndProcessOfWindow(HWND window)
 {
     DWORD pid = 0;
@@ -149,11 +175,21 @@ std::string ProgramFilesFolder()
     return path;
 }
 
+// A text in UTF-16 from UTF-8.
+std::basic_string<WCHAR> Wide(const std::string& utf8)
+{
+    std::basic_string<WCHAR> wide(utf8.size() + 1, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, utf8.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n - 1 : 0);
+    return wide;
+}
+
 struct Shortcut {
     bool loaded = false;
     std::string target, description;
 };
 
+// The shortcut file's Windows path is given in UTF-8.
 Shortcut ReadShortcut(const std::string& windowsPath)
 {
     Shortcut s;
@@ -164,7 +200,7 @@ Shortcut ReadShortcut(const std::string& windowsPath)
     IPersistFile* file = nullptr;
     if (SUCCEEDED(link->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file)))) {
         WCHAR wide[MAX_PATH];
-        MultiByteToWideChar(CP_ACP, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
+        MultiByteToWideChar(CP_UTF8, 0, windowsPath.c_str(), -1, wide, MAX_PATH);
         if (SUCCEEDED(file->Load(wide, STGM_READ))) {
             char buffer[MAX_PATH] = {};
             link->GetPath(buffer, MAX_PATH, nullptr, SLGP_RAWPATH);
@@ -201,6 +237,7 @@ struct Wizard {
     std::string destination;  // typed into the folder field; empty keeps the default
     bool launch = true;
     std::string program;      // the setup.exe to run (Linux path); empty: this build's
+    bool browse = false;      // the folder browser opened and closed with OK first
 };
 
 BOOL CALLBACK CollectLanguage(HMODULE, LPCSTR, LPCSTR, WORD language, LONG_PTR param)
@@ -323,6 +360,15 @@ protected:
         EXPECT_TRUE(WaitUntil([&] { return IsChecked(page, kAgree) && IsEnabled(sheet, kNext); }, 5000));
         ClickControl(sheet, kNext);
         page = WaitForPage(sheet, kTargetDir);
+        if (wizard.browse) {
+            PressButton(page, kBrowse);
+            HWND browser = setup.WaitForWindow("", 20000, [](HWND w) {
+                return FindWindowExA(w, nullptr, "SysTreeView32", nullptr) != nullptr;
+            });
+            EXPECT_TRUE(browser != nullptr);
+            GuiProcess::Answer(browser, IDOK);
+            EXPECT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 10000));
+        }
         if (!wizard.destination.empty())
             SetControlText(page, kTargetDir, wizard.destination);
         std::string destination = ControlText(page, kTargetDir);
@@ -379,7 +425,7 @@ protected:
         DWORD size = 0;
         EXPECT_EQ("Velmora (remove only)", RegistryString("DisplayName", &size));
         EXPECT_EQ(sizeof "Velmora (remove only)", size);
-        std::string uninstall = folder + "\\uninst.exe -c";
+        std::string uninstall = "\"" + folder + "\\uninst.exe\" -c";
         EXPECT_EQ(uninstall, RegistryString("UninstallString", &size));
         EXPECT_EQ(uninstall.size() + 1, size);
     }
@@ -475,6 +521,8 @@ TEST_F(InstallTest, FullInstallationStartsTheInstalledConverter)
     EXPECT_EQ(ProgramFilesFolder() + "\\Velmora", destination);
     ASSERT_TRUE(ConfirmSuccess(setup));
     EXPECT_TRUE(setup.WaitForExit(30000));
+    // Started by the setup before it ended.
+    EXPECT_TRUE(ProgramRuns(destination + "\\velmora.exe"));
 
     ExpectInstalledFiles(destination);
     ExpectShortcutAndEntry(destination);
@@ -577,8 +625,79 @@ TEST_F(InstallTest, SecondInstallationReplacesTheFirst)
 
     ExpectInstalledFiles(destination);
     ExpectShortcutAndEntry(destination);
-    Sleep(2000);
-    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
+}
+
+// The registry value that names the Start menu's Programs folder, or "" when
+// it is absent (UTF-16 bytes, with the terminating NUL).
+const char kUserShellFolders[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders";
+
+std::string ProgramsFolderValue()
+{
+    std::string value(2048, '\0');
+    DWORD size = static_cast<DWORD>(value.size());
+    if (RegGetValueA(HKEY_CURRENT_USER, kUserShellFolders, "Programs", RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ |
+                     RRF_NOEXPAND, nullptr, &value[0], &size) != ERROR_SUCCESS)
+        return "";
+    value.resize(size);
+    return value;
+}
+
+void SetProgramsFolderValue(const std::basic_string<WCHAR>& folder)
+{
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS)
+        return;
+    RegSetValueExW(key, Wide("Programs").c_str(), 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(folder.c_str()),
+                   static_cast<DWORD>((folder.size() + 1) * sizeof(WCHAR)));
+    RegCloseKey(key);
+}
+
+// A user whose name the ANSI code page cannot hold (Łódź on a Western
+// European system): the temporary folder and the Start menu's Programs
+// folder are named so. The package is written to the temporary folder and
+// removed again, the shortcut lands in the Programs folder, and the
+// installation succeeds.
+TEST_F(InstallTest, UserNamedOutsideTheCodePageInstalls)
+{
+    const std::string lodz = "\xc5\x81\xc3\xb3" "d\xc5\xba";  // Łódź, UTF-8
+    const std::string linuxTemp = LinuxPathOfC(TempFolder()) + "/" + lodz;
+    const std::string programs = "C:\\users\\" + lodz + "\\Start Menu\\Programs";
+    const std::string linuxProfile = PrefixDrive() + "/users/" + lodz;
+    ASSERT_TRUE(ToAnsiCodePage(lodz).empty()) << "the ANSI code page holds " << lodz;
+    RunCommand("mkdir -p " + ShellQuote(linuxTemp));
+    const std::string savedPrograms = ProgramsFolderValue();
+    ASSERT_FALSE(savedPrograms.empty());
+    SetProgramsFolderValue(Wide(programs));
+
+    std::basic_string<WCHAR> temp = Wide(TempFolder() + lodz);
+    char savedTmp[MAX_PATH] = {}, savedTemp[MAX_PATH] = {};
+    GetEnvironmentVariableA("TMP", savedTmp, MAX_PATH);
+    GetEnvironmentVariableA("TEMP", savedTemp, MAX_PATH);
+    SetEnvironmentVariableW(Wide("TMP").c_str(), temp.c_str());
+    SetEnvironmentVariableW(Wide("TEMP").c_str(), temp.c_str());
+    std::string destination = "C:\\Velmora temp";
+    RemoveShortcutAndEntry();
+    GuiProcess setup;
+    RunWizard(setup, {destination, false});
+    SetEnvironmentVariableA("TMP", savedTmp);
+    SetEnvironmentVariableA("TEMP", savedTemp);
+
+    EXPECT_TRUE(ConfirmSuccess(setup));
+    EXPECT_TRUE(setup.WaitForExit(30000));
+    HKEY key;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, kUserShellFolders, 0, KEY_SET_VALUE, &key) == ERROR_SUCCESS) {
+        RegSetValueExA(key, "Programs", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(savedPrograms.data()),
+                       static_cast<DWORD>(savedPrograms.size()));
+        RegCloseKey(key);
+    }
+    ExpectInstalledFiles(destination);
+    EXPECT_EQ(".\n", FolderTree(linuxTemp));
+    Shortcut link = ReadShortcut(programs + "\\Quillfen\\Velmora\\Velmora.lnk");
+    EXPECT_TRUE(link.loaded);
+    EXPECT_EQ(0, lstrcmpiA((destination + "\\velmora.exe").c_str(), link.target.c_str())) << link.target;
+    EXPECT_EQ("\"" + destination + "\\uninst.exe\" -c", RegistryString("UninstallString"));
+    RunCommand("rm -rf " + ShellQuote(linuxTemp) + " " + ShellQuote(linuxProfile));
 }
 
 // The package cannot be written to the temporary folder: "Unpack error.", and
@@ -624,8 +743,7 @@ TEST_F(InstallTest, RefusedUninstallKeyReportsNoSuccess)
     Shortcut link = ReadShortcut(ProgramsFolder() + "\\Quillfen\\Velmora\\Velmora.lnk");
     EXPECT_EQ(0, lstrcmpiA((destination + "\\velmora.exe").c_str(), link.target.c_str())) << link.target;
     EXPECT_EQ("<absent>", RegistryString("DisplayName"));
-    Sleep(2000);
-    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
 }
 
 // A destination long enough for the converter's path but too long for the
@@ -643,8 +761,7 @@ TEST_F(InstallTest, IncompleteUnpackingIsNoSuccess)
     ExpectUnpackError(setup);
     EXPECT_TRUE(ReadFileBytes(LinuxPathOfC(destination) + "/velmora.chm") == package[0].data);
     ExpectNoShortcutOrEntry();
-    Sleep(2000);
-    EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+    EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
 }
 
 // Crafted packages in a copy of this flavour's setup.exe. Members named like
@@ -689,6 +806,7 @@ TEST_F(InstallTest, CraftedPackagesAreUnpackErrorsAndRegisterNothing)
         std::vector<PackageMember> installed;
     } cases[] = {
         {"bad_names", {{"first.txt", "first"}, {"last.txt", "last"}}},
+        {"port_names", {{"first.txt", "first"}, {"last.txt", "last"}}},
         {"end_mark", {}},
     };
     for (const auto& c : cases) {
@@ -710,11 +828,55 @@ TEST_F(InstallTest, CraftedPackagesAreUnpackErrorsAndRegisterNothing)
         EXPECT_EQ(tree, FolderTree(LinuxPathOfC(destination)));
         EXPECT_EQ(list, ReadFileBytes(LinuxPathOfC(destination) + "/uninst.dat"));
         ExpectNoShortcutOrEntry();
-        Sleep(2000);
-        EXPECT_EQ(nullptr, FindWindowOfImage(destination + "\\velmora.exe"));
+        EXPECT_FALSE(ProgramRuns(destination + "\\velmora.exe"));
     }
     for (const auto& device : standIns)
         EXPECT_EQ("untouched", ReadFileBytes(devices + "/" + device.link)) << device.name;
+}
+
+// The Windows setup.exe runs with administrator rights, most often from the
+// folder it was downloaded into: DLLs named like system DLLs that lie beside
+// it are not loaded, whether the program imports them (COMCTL32.dll) or they
+// are loaded later (the theme library, by the controls), through the wizard,
+// the folder browser, the shortcut and the launch of the converter. Wine
+// prefers a DLL in the program's folder to its own where told so, as Windows
+// does for a DLL that is not one of its known DLLs.
+TEST_F(InstallTest, DllsBesideTheWindowsSetupAreNotLoaded)
+{
+    if (ReadFileBytes(BuildDir() + "/setup.exe").compare(0, 2, "MZ") != 0)
+        GTEST_SKIP() << "the Windows setup.exe only";
+    const char* planted = getenv("VELMORA_PLANTED_DIR");
+    ASSERT_TRUE(planted != nullptr);
+    const std::vector<std::string> dlls = {"comctl32.dll", "uxtheme.dll"};
+    std::string folder = MakeScratchDir("setup-planted");
+    std::string program = folder + "/setup.exe";
+    RunCommand("cp " + ShellQuote(BuildDir() + "/setup.exe") + " " + ShellQuote(program));
+    for (const std::string& dll : dlls)
+        RunCommand("cp " + ShellQuote(std::string(planted) + "/" + dll) + " " + ShellQuote(folder));
+    const std::string alone = ".\n./comctl32.dll\n./setup.exe\n./uxtheme.dll\n";
+    ASSERT_EQ(alone, FolderTree(folder));
+
+    std::string destination = "C:\\Velmora planted";
+    // Wine takes the load order from the Unix environment, which the setup
+    // inherits from this process.
+    setenv("WINEDLLOVERRIDES", "comctl32,uxtheme=n,b", 1);
+    GuiProcess setup;
+    Wizard wizard{destination, true, program};
+    wizard.browse = true;
+    RunWizard(setup, wizard);
+    unsetenv("WINEDLLOVERRIDES");
+    EXPECT_TRUE(ConfirmSuccess(setup));
+    EXPECT_TRUE(setup.WaitForExit(30000));
+    ExpectInstalledFiles(destination);
+    ExpectShortcutAndEntry(destination);
+    HWND converter = nullptr;
+    EXPECT_TRUE(WaitUntil([&] { return (converter = FindWindowOfImage(destination + "\\velmora.exe")) != nullptr; },
+                          30000));
+    if (converter)
+        EndProcessOfWindow(converter);
+
+    // A planted DLL that was loaded has left "<name>.loaded" beside itself.
+    EXPECT_EQ(alone, FolderTree(folder));
 }
 
 // A destination whose program paths would not fit in MAX_PATH characters is

@@ -48,6 +48,16 @@ std::string Pack(const std::string& dir, const std::vector<Member>& members)
     return package;
 }
 
+// The Windows path of a Linux path, in UTF-16: the package's own path.
+std::basic_string<WCHAR> WidePath(const std::string& linuxPath)
+{
+    std::string path = ToWindowsPath(linuxPath);
+    std::basic_string<WCHAR> wide(path.size() + 1, 0);
+    int n = MultiByteToWideChar(CP_UTF8, 0, path.c_str(), -1, &wide[0], static_cast<int>(wide.size()));
+    wide.resize(n > 0 ? n - 1 : 0);
+    return wide;
+}
+
 std::string Linux(const std::string& dir, std::string name)
 {
     for (char& c : name)
@@ -103,7 +113,7 @@ TEST_F(PackageTest, UnpacksFilesFoldersAndEmptyMembersWithTheirList)
     // With and without a trailing backslash: the same files and the same lines.
     for (std::string given : {winDest, winDest + "\\"}) {
         SCOPED_TRACE(given);
-        ASSERT_TRUE(UnpackPackage(ToWindowsPath(package).c_str(), given.c_str()));
+        ASSERT_TRUE(UnpackPackage(WidePath(package).c_str(), given.c_str()));
         for (const Member& m : members) {
             if (m.folder) {
                 DWORD a = GetFileAttributesA(ToWindowsPath(Linux(dest, m.name)).c_str());
@@ -127,7 +137,7 @@ TEST_F(PackageTest, EmptyNameEndsThePackage)
     for (std::string stop : {Le32(0), Le32(3) + std::string("\0bc", 3)}) {
         RunCommand("rm -f " + ShellQuote(dest) + "/*");
         WriteFileBytes(work + "/stop.pkg", first + stop + after);
-        EXPECT_TRUE(UnpackPackage(ToWindowsPath(work + "/stop.pkg").c_str(), winDest.c_str()));
+        EXPECT_TRUE(UnpackPackage(WidePath(work + "/stop.pkg").c_str(), winDest.c_str()));
         EXPECT_EQ("first", ReadFileBytes(dest + "/a.txt"));
         EXPECT_FALSE(Exists(dest + "/b.txt"));
         EXPECT_EQ(ExpectedList(winDest, {"a.txt"}), ReadFileBytes(dest + "/uninst.dat"));
@@ -157,7 +167,7 @@ TEST_F(PackageTest, DamagedPackagesStopAndReportIncomplete)
         SCOPED_TRACE(c.what);
         RunCommand("rm -f " + ShellQuote(dest) + "/*");
         WriteFileBytes(work + "/bad.pkg", c.bytes);
-        EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/bad.pkg").c_str(), winDest.c_str()));
+        EXPECT_FALSE(UnpackPackage(WidePath(work + "/bad.pkg").c_str(), winDest.c_str()));
         EXPECT_EQ("first", ReadFileBytes(dest + "/a.txt"));
         if (std::string(c.bHolds) == "-")
             EXPECT_FALSE(Exists(dest + "/b.bin"));
@@ -220,6 +230,15 @@ TEST_F(PackageTest, UnsafeNamesAreNeitherWrittenNorListed)
         {"con\\x.txt", false},
         {"CONIN$", false},
         {"conout$.txt", false},
+        // Port 0, and the ports with the superscript digits 1, 2 and 3 (bytes
+        // of Windows-1252, the tests' ANSI code page), which Windows reserves
+        // alike.
+        {"com0", false},
+        {"LPT0.log", false},
+        {"COM\xb9", false},
+        {"lpt\xb2.txt", false},
+        {"LPT\xb3 .d", true},
+        {"Com\xb3\\x.txt", false},
         // Control characters: a line feed would put a line of the package's
         // choosing into the list.
         {"x\n\\windows\\win.ini", false},
@@ -238,7 +257,7 @@ TEST_F(PackageTest, UnsafeNamesAreNeitherWrittenNorListed)
                                               RawMember("sub\\c.txt", "after"));
         const std::string around = FolderTree(work, below);
 
-        EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/bad.pkg").c_str(), winInner.c_str()));
+        EXPECT_FALSE(UnpackPackage(WidePath(work + "/bad.pkg").c_str(), winInner.c_str()));
         EXPECT_EQ(around, FolderTree(work, below));
         EXPECT_EQ(".\n./a.txt\n./sub\n./sub/c.txt\n./uninst.dat\n", FolderTree(inner));
         EXPECT_EQ("first", ReadFileBytes(inner + "/a.txt"));
@@ -267,7 +286,7 @@ TEST_F(PackageTest, PackageThatInstallsNoFileIsIncomplete)
         SCOPED_TRACE(c.what);
         RunCommand("rm -rf " + ShellQuote(dest) + "/*");
         WriteFileBytes(work + "/nothing.pkg", c.bytes);
-        EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/nothing.pkg").c_str(), winDest.c_str()));
+        EXPECT_FALSE(UnpackPackage(WidePath(work + "/nothing.pkg").c_str(), winDest.c_str()));
         EXPECT_EQ(c.tree, FolderTree(dest));
     }
 }
@@ -278,9 +297,9 @@ TEST_F(PackageTest, NamesThatMerelyResembleRefusedOnesUnpack)
     std::vector<Member> members = {
         {"a..b.txt", "1"}, {".hidden", "2"}, {"..x", "3"}, {"v1.0", "", true}, {"v1.0\\.profile", "4"},
         {"COM10", "5"}, {"console.txt", "6"}, {"nul_x", "7"}, {"LPT", "8"}, {"v1.0\\uninst.dat", "9"},
-        {"uninst.dat2", "10"},
+        {"uninst.dat2", "10"}, {"COM00", "11"}, {"lpt0x.txt", "12"},
     };
-    ASSERT_TRUE(UnpackPackage(ToWindowsPath(Pack(work, members)).c_str(), winDest.c_str()));
+    ASSERT_TRUE(UnpackPackage(WidePath(Pack(work, members)).c_str(), winDest.c_str()));
     for (const Member& m : members) {
         if (!m.folder) {
             EXPECT_EQ(m.data, ReadFileBytes(Linux(dest, m.name))) << m.name;
@@ -313,7 +332,7 @@ TEST_F(PackageTest, MemberThatCannotBeCreatedIsPassedOver)
             ASSERT_NE(INVALID_HANDLE_VALUE, holder);
         }
 
-        EXPECT_FALSE(UnpackPackage(ToWindowsPath(package).c_str(), winDest.c_str()));
+        EXPECT_FALSE(UnpackPackage(WidePath(package).c_str(), winDest.c_str()));
         if (holder != INVALID_HANDLE_VALUE)
             CloseHandle(holder);
         EXPECT_EQ("new a", ReadFileBytes(dest + "/a.txt"));
@@ -328,9 +347,9 @@ TEST_F(PackageTest, MemberThatCannotBeCreatedIsPassedOver)
 TEST_F(PackageTest, ReinstallReplacesLongerFilesAndTheList)
 {
     std::string first = Pack(work, {{"a.txt", kBig}, {"old.txt", "old"}, {"b.txt", "long old content"}});
-    ASSERT_TRUE(UnpackPackage(ToWindowsPath(first).c_str(), winDest.c_str()));
+    ASSERT_TRUE(UnpackPackage(WidePath(first).c_str(), winDest.c_str()));
     std::string second = Pack(work, {{"a.txt", "short"}, {"b.txt", ""}});
-    ASSERT_TRUE(UnpackPackage(ToWindowsPath(second).c_str(), winDest.c_str()));
+    ASSERT_TRUE(UnpackPackage(WidePath(second).c_str(), winDest.c_str()));
 
     EXPECT_EQ("short", ReadFileBytes(dest + "/a.txt"));
     EXPECT_EQ("", ReadFileBytes(dest + "/b.txt"));
@@ -340,10 +359,28 @@ TEST_F(PackageTest, ReinstallReplacesLongerFilesAndTheList)
 TEST_F(PackageTest, PackageThatCannotBeOpenedTouchesNothing)
 {
     WriteFileBytes(dest + "/uninst.dat", "earlier list\n");
-    EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/missing.pkg").c_str(), winDest.c_str()));
-    EXPECT_FALSE(UnpackPackage(ToWindowsPath(work + "/missing.pkg").c_str(), (winDest + "\\new").c_str()));
+    EXPECT_FALSE(UnpackPackage(WidePath(work + "/missing.pkg").c_str(), winDest.c_str()));
+    EXPECT_FALSE(UnpackPackage(WidePath(work + "/missing.pkg").c_str(), (winDest + "\\new").c_str()));
     EXPECT_EQ("earlier list\n", ReadFileBytes(dest + "/uninst.dat"));
     EXPECT_EQ("uninst.dat\n", RunCommand("ls -A " + ShellQuote(dest)).output);
+}
+
+// The package file in a folder whose name the ANSI code page cannot hold (a
+// temporary folder in the profile of a user named so), beside the folder of
+// the look-alike name that the ANSI functions would give: the package is
+// written and read there, and the look-alike folder is left alone.
+TEST_F(PackageTest, PackageInAFolderTheCodePageCannotNameIsWrittenAndRead)
+{
+    const std::string lodz = work + "/\xc5\x81\xc3\xb3" "d\xc5\xba";  // Łódź, UTF-8
+    const std::string lookAlike = work + "/L\xc3\xb3" "dz";            // Lódz
+    RunCommand("mkdir " + ShellQuote(lodz) + " " + ShellQuote(lookAlike));
+    std::string package = lodz + "/install.pkg";
+
+    ASSERT_TRUE(ExtractResourceToFile(188, "INSTALL", WidePath(package).c_str()));
+    EXPECT_TRUE(ReadFileBytes(BuildDir() + "/tests/setup/resource_test.pkg") == ReadFileBytes(package));
+    ASSERT_TRUE(UnpackPackage(WidePath(package).c_str(), winDest.c_str()));
+    EXPECT_EQ(ExpectedList(winDest, {"notes.txt", "docs", "docs\\list.txt"}), ReadFileBytes(dest + "/uninst.dat"));
+    EXPECT_EQ(".\n", FolderTree(lookAlike));
 }
 
 TEST_F(PackageTest, ResourceIsWrittenWholeOverALongerFile)
@@ -353,12 +390,12 @@ TEST_F(PackageTest, ResourceIsWrittenWholeOverALongerFile)
     std::string out = work + "/install.pkg";
     WriteFileBytes(out, std::string(expected.size() + 5000, 'x'));
 
-    EXPECT_TRUE(ExtractResourceToFile(188, "INSTALL", ToWindowsPath(out).c_str()));
+    EXPECT_TRUE(ExtractResourceToFile(188, "INSTALL", WidePath(out).c_str()));
     EXPECT_TRUE(expected == ReadFileBytes(out));
 
     // Missing resource, and a file that cannot be created.
-    EXPECT_FALSE(ExtractResourceToFile(189, "INSTALL", ToWindowsPath(out).c_str()));
-    EXPECT_FALSE(ExtractResourceToFile(188, "INSTALL", ToWindowsPath(work + "/no/such/x.pkg").c_str()));
+    EXPECT_FALSE(ExtractResourceToFile(189, "INSTALL", WidePath(out).c_str()));
+    EXPECT_FALSE(ExtractResourceToFile(188, "INSTALL", WidePath(work + "/no/such/x.pkg").c_str()));
 }
 
 } // namespace

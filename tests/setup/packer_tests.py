@@ -37,14 +37,14 @@ class PackerTest(unittest.TestCase):
 
     def test_names_in_code_page_1252_with_backslashes(self):
         # With names that merely resemble a device or the installed-file list.
-        near = ["COM10", "console.txt", "nul_x", "LPT", "sub/uninst.dat", "uninst.dat2"]
+        near = ["COM10", "COM00", "LPT\u00b90", "console.txt", "nul_x", "LPT", "sub/uninst.dat", "uninst.dat2"]
         result = self.pack("€.txt=" + self.input, "sub/", "sub/x.txt=" + self.input,
                            "sub\\a..b=" + self.input, *[name + "=" + self.input for name in near])
         self.assertEqual(0, result.returncode, result.stderr)
         with open(self.output, "rb") as f:
             self.assertEqual(stored(b"\x80.txt", b"data") + stored(b"sub") + stored(b"sub\\x.txt", b"data") +
                              stored(b"sub\\a..b", b"data") +
-                             b"".join(stored(name.replace("/", "\\").encode(), b"data") for name in near),
+                             b"".join(stored(name.replace("/", "\\").encode("cp1252"), b"data") for name in near),
                              f.read())
 
     def test_refused_inputs_write_no_package(self):
@@ -72,6 +72,12 @@ class PackerTest(unittest.TestCase):
             "device, lower case, extension": ["nul.txt=" + self.input],
             "device with spaces before the extension": ["Aux .log=" + self.input],
             "device as a folder": ["sub/", "sub/lpt9/"],
+            "port 0": ["COM0=" + self.input],
+            "port 0, lower case, extension": ["lpt0.log=" + self.input],
+            "port with a superscript digit": [good, "COM\u00b9=" + self.input],
+            "port with a superscript digit, extension": ["lpt\u00b2.txt=" + self.input],
+            "port with a superscript digit, spaces, as a folder": ["sub/", "sub/LPT\u00b3 .d/"],
+            "port with a superscript digit, further in": ["com\u00b3\\x.txt=" + self.input],
             "device further in": ["con\\x.txt=" + self.input],
             "console device": ["CONOUT$=" + self.input],
             "line feed": ["x\n\\windows\\win.ini=" + self.input],

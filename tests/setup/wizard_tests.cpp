@@ -107,11 +107,28 @@ public:
                 Usable(GetDlgItem(sheet, kFinishButton))};
     }
 
-    // The pages post their button requests: wait until they have arrived.
+    // Waits until the wizard has handled every message posted to it before
+    // now: a marker posted behind them, a change of the pushed state of the
+    // sheet's hidden Help button, has taken effect. Should one of them open a
+    // modal box, the box's own loop handles the marker, so the box is there.
+    bool Drained() const
+    {
+        HWND marker = GetDlgItem(sheet, IDHELP);
+        auto pushed = [&] { return (SendMessageA(marker, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+        if (!marker || IsWindowVisible(marker))
+            return false;
+        const bool before = pushed();
+        PostMessageA(marker, BM_SETSTATE, !before, 0);
+        return WaitUntil([&] { return pushed() != before; }, 10000);
+    }
+
+    // The pages post their button requests: wait until they have arrived,
+    // then until the wizard has handled what was posted until then, and
+    // what that posted in turn.
     Buttons SettledButtons(const Buttons& expected)
     {
         WaitUntil([&] { return CurrentButtons() == expected; }, 5000);
-        Sleep(100);
+        EXPECT_TRUE(Drained() && Drained());
         return CurrentButtons();
     }
 
@@ -187,7 +204,9 @@ public:
         EXPECT_NE(GetDlgItem(box, IDNO), nullptr);
         GuiProcess::Answer(box, IDNO);
         ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
-        EXPECT_EQ(process.WaitForMessageBox("", 1000), nullptr) << "asked a second time";
+        // Every close posted before has been handled: none asked again.
+        ASSERT_TRUE(Drained() && Drained());
+        EXPECT_EQ(process.WaitForMessageBox("", 0), nullptr) << "asked a second time";
         EXPECT_TRUE(process.IsRunning());
     }
 
@@ -558,5 +577,125 @@ TEST(SetupWizard, BrowseOffersTheFolderBrowserAndAppendsTheProductFolder)
     GuiProcess::Answer(browser, IDOK);
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
     EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), "Z:\\Velmora");
+    w.CancelWithYes();
+}
+
+namespace {
+
+// The text of an item of another process's tree view: TVM_GETITEMW with the
+// item record and its text buffer placed in that process's memory.
+std::string TreeItemText(HANDLE process, HWND tree, LRESULT item)
+{
+    const int chars = 512;
+    BYTE* remote = static_cast<BYTE*>(
+        VirtualAllocEx(process, nullptr, sizeof(TVITEMW) + chars * sizeof(WCHAR), MEM_COMMIT, PAGE_READWRITE));
+    if (!remote)
+        return "";
+    TVITEMW record = {};
+    record.mask = TVIF_TEXT | TVIF_HANDLE;
+    record.hItem = reinterpret_cast<HTREEITEM>(item);
+    record.pszText = reinterpret_cast<LPWSTR>(remote + sizeof record);
+    record.cchTextMax = chars;
+    WCHAR text[chars] = {};
+    std::string utf8;
+    if (WriteProcessMemory(process, remote, &record, sizeof record, nullptr) &&
+        SendMessageW(tree, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(remote)) &&
+        ReadProcessMemory(process, remote + sizeof record, text, sizeof text - sizeof(WCHAR), nullptr)) {
+        char bytes[chars * 3];
+        if (WideCharToMultiByte(CP_UTF8, 0, text, -1, bytes, sizeof bytes, nullptr, nullptr) > 0)
+            utf8 = bytes;
+    }
+    VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+    return utf8;
+}
+
+// Selects a folder of the Linux file system in the folder browser's tree: the
+// first item under the desktop is Wine's "/" (drive Z:), then each folder of
+// the path is looked for, by its name, among the children of the one before,
+// which the browser lists when it is expanded.
+bool SelectFolderInBrowser(HANDLE process, HWND browser, const std::string& linuxPath)
+{
+    HWND tree = FindWindowExA(browser, nullptr, "SysTreeView32", nullptr);
+    LRESULT item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0);
+    item = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, item);
+    std::string rest = linuxPath.substr(1);
+    while (item && !rest.empty()) {
+        std::string name = rest.substr(0, rest.find('/'));
+        rest.erase(0, name.size() + 1);
+        SendMessageA(tree, TVM_EXPAND, TVE_EXPAND, item);
+        LRESULT parent = item;
+        item = 0;
+        for (LRESULT child = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_CHILD, parent); child && !item;
+             child = SendMessageA(tree, TVM_GETNEXTITEM, TVGN_NEXT, child))
+            if (TreeItemText(process, tree, child) == name)
+                item = child;
+    }
+    return item && SendMessageA(tree, TVM_SELECTITEM, TVGN_CARET, item);
+}
+
+} // namespace
+
+// A folder chosen with Browse comes back as it is named and meets the rule
+// for typed text: a folder whose name the ANSI code page cannot hold (Łódź on
+// a Western European system) is refused at once with the edit left as it was,
+// never taken as the look-alike folder that the ANSI functions would name (an
+// existing Lódz, holding a user's files); one that the code page holds is
+// taken with the product folder appended.
+TEST(SetupWizard, DestinationChosenWithBrowseMeetsTheRuleForTypedText)
+{
+    std::string scratch = MakeScratchDir("setup_wizard_browse");
+    const std::string lodz = "\xc5\x81\xc3\xb3" "d\xc5\xba";   // Łódź, UTF-8
+    const std::string lookAlike = "L\xc3\xb3" "dz";            // Lódz
+    const std::string videos = "Vid\xc3\xa9" "os";             // Vidéos
+    ASSERT_FALSE(ToAnsiCodePage(videos).empty());
+    for (const std::string& folder : {lodz, lookAlike, videos})
+        RunCommand("mkdir " + ShellQuote(scratch + "/" + folder));
+    WriteFileBytes(scratch + "/" + lookAlike + "/app.dat", "the user's own");
+    const bool codePageHoldsLodz = !ToAnsiCodePage(lodz).empty();
+
+    Wizard w;
+    ASSERT_TRUE(w.Start());
+    ASSERT_NO_FATAL_FAILURE(w.AdvanceToDestination());
+    HWND page = w.Page();
+    const std::string before = "C:\\Before";
+    SetControlText(page, IDC_TARGET_DIR, before);
+    auto isBrowser = [](HWND window) {
+        return FindWindowExA(window, nullptr, "SysTreeView32", nullptr) != nullptr;
+    };
+
+    const struct {
+        std::string folder;  // below the scratch folder, UTF-8
+        bool taken;
+    } cases[] = {
+        {lodz, codePageHoldsLodz},
+        {videos, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
+        SetControlText(page, IDC_TARGET_DIR, before);
+        PressButton(page, IDC_BROWSE);
+        HWND browser = w.process.WaitForWindow("", 20000, isBrowser);
+        ASSERT_NE(browser, nullptr);
+        ASSERT_TRUE(SelectFolderInBrowser(w.process.Handle(), browser, scratch + "/" + c.folder));
+        GuiProcess::Answer(browser, IDOK);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(browser); }, 5000));
+        if (c.taken) {
+            ASSERT_TRUE(WaitUntil([&] { return ControlText(page, IDC_TARGET_DIR) != before; }, 5000));
+            EXPECT_EQ(WindowTextUtf8(GetDlgItem(page, IDC_TARGET_DIR)),
+                      ToWindowsPath(scratch + "/" + c.folder) + "\\Velmora");
+        } else {
+            HWND box = w.process.WaitForMessageBox();
+            ASSERT_NE(box, nullptr);
+            EXPECT_EQ(MessageBoxText(box), "Can't create target directory.");
+            GuiProcess::Answer(box, IDOK);
+            ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 5000));
+            EXPECT_EQ(ControlText(page, IDC_TARGET_DIR), before);
+        }
+    }
+    // The folder browsed to last passes Next.
+    w.Press(kNextButton);
+    ASSERT_TRUE(w.WaitForPage(IDD_FINISH_PAGE));
+    EXPECT_EQ(ReadFileBytes(scratch + "/" + lookAlike + "/app.dat"), "the user's own");
+    EXPECT_EQ(FolderTree(scratch), ".\n./L\xc3\xb3" "dz\n./L\xc3\xb3" "dz/app.dat\n./Vid\xc3\xa9" "os\n./\xc5\x81\xc3\xb3" "d\xc5\xba\n");
     w.CancelWithYes();
 }

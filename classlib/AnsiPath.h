@@ -1,6 +1,6 @@
 // Paths in the system's ANSI code page, taken only when the code page holds
 // them exactly. Shared by the converter (paths for the engine) and the setup
-// program (the destination folder).
+// program (the destination folder, typed or chosen with Browse).
 #pragma once
 #include <windows.h>
 
