@@ -123,6 +123,11 @@ TEST(Conversion, EachPictureAndSoundAtItsOwnTime)
         {"last3s.gif", {numbered(10) + "-t 4.1 -final_delay 300 -pix_fmt gray"}, false, 3},
         {"late_sound.mkv", {numbered(10) + "-itsoffset 2 " + beep + "-t 6" + mkv}, false, 0.1},
         {"sound_hole.mkv", {numbered(10) + beep + "-t 16 -af \"aselect='not(between(t,5,13))'\"" + mkv}, false, 0.1},
+        // Three holes of 0.3 s, which once added up.
+        {"sound_holes.mkv",
+         {numbered(10) + beep + "-t 7 -af \"aselect='not(between(t,1.4,1.7)+between(t,3.4,3.7)+between(t,5.4,5.7))'\"" +
+          mkv},
+         false, 0.1},
         {"pause5.ts", {ts(4, 0, 0), ts(4, 90, 9)}, false, 0.1},
         {"pause12.ts", {ts(4, 0, 0), ts(4, 40, 16)}, true, 0.1},
         {"cut.ts", {ts(2, 0, 0), ts(2, 20, 0)}, true, 0.1},
