@@ -4,9 +4,6 @@
 #include "FatalError.h"
 #include "PictureTurn.h"
 
-#include <algorithm>
-#include <cmath>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
