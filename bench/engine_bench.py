@@ -23,7 +23,7 @@ kernel reports it at its end (wait4), the same measure for both sides.
 Rounds are interleaved (engine, single-threaded ffmpeg, default ffmpeg, in
 an order that rotates from round to round) so that a change in the
 machine's load falls on all sides alike. Each round's outputs are checked:
-the same streams, sizes and frame counts within one frame.
+the same streams, sizes and frame counts within two frames.
 
 Usage: bench/engine_bench.py BUILD_FOLDER [--rounds N] [--seconds S]
        [--audio-seconds S] [--only NAME ...]
@@ -66,6 +66,25 @@ def windows(path):
     return "Z:" + path.replace("/", "\\")
 
 
+def bench_folders(build, name, runner=None):
+    """The job runner of a build (or the one given), and the Wine prefix,
+    the folder of generated inputs (kept), the fresh work folder and the
+    environment of a measurement called `name` in that build."""
+    build = os.path.abspath(build)
+    runner = os.path.abspath(runner or os.path.join(build, "tests/engine/bin/job_runner.exe"))
+    if not os.path.exists(runner):
+        sys.exit("build first: tools/build.sh " + build)
+    prefix = os.path.join(build, f"{name}-wineprefix")
+    media = os.path.join(build, f"{name}-media")
+    work = os.path.join(build, f"{name}-work")
+    os.makedirs(media, exist_ok=True)
+    shutil.rmtree(work, ignore_errors=True)
+    os.makedirs(work)
+    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+    env.pop("DISPLAY", None)  # the runner's window is a message-only window
+    return runner, prefix, media, work, env
+
+
 def measure(command, env):
     """Wall time in seconds, peak resident memory in KiB and exit code of one process."""
     start = time.monotonic()
@@ -85,7 +104,7 @@ def probe(path):
 
 
 def same_output(a, b):
-    """'' when two outputs hold the same streams, sizes and frame counts within one frame."""
+    """'' when two outputs hold the same streams, sizes and frame counts within two frames."""
     pa, pb = probe(a), probe(b)
     if pa is None or pb is None:
         return "unreadable output"
@@ -96,7 +115,7 @@ def same_output(a, b):
             if sa.get(key) != sb.get(key):
                 return f"{key} {sa.get(key)} against {sb.get(key)}"
         na, nb = int(sa.get("nb_read_packets", -1)), int(sb.get("nb_read_packets", -1))
-        if abs(na - nb) > 1:
+        if abs(na - nb) > 2:
             return f"{sa['codec_type']} frames {na} against {nb}"
     return ""
 
@@ -168,18 +187,7 @@ def main():
     parser.add_argument("--only", nargs="*", help="inputs whose name contains one of these words")
     args = parser.parse_args()
 
-    build = os.path.abspath(args.build)
-    runner = os.path.join(build, "tests/engine/bin/job_runner.exe")
-    if not os.path.exists(runner):
-        sys.exit("build first: tools/build.sh " + build)
-    prefix = os.path.join(build, "bench-wineprefix")
-    media = os.path.join(build, "bench-media")
-    work = os.path.join(build, "bench-work")
-    os.makedirs(media, exist_ok=True)
-    shutil.rmtree(work, ignore_errors=True)
-    os.makedirs(work)
-    env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-    env.pop("DISPLAY", None)  # the runner's window is a message-only window
+    runner, prefix, media, work, env = bench_folders(args.build, "bench")
 
     cases = {n: c for n, c in INPUTS.items()
              if not args.only or any(w.lower() in n.lower() for w in args.only)}

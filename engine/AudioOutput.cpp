@@ -8,6 +8,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
+#include <libavutil/mathematics.h>
 #include <libavutil/mem.h>
 #include <libswresample/swresample.h>
 }
@@ -90,29 +91,21 @@ static void ResampleIntoQueue(OutputStreamState& ost, const uint8_t* samples, in
     }
 }
 
-void EncodeAudioChunk(AVFormatContext*, OutputStreamState* ost, InputStreamState*, const uint8_t* samples,
-                      int bytes)
+// Queues a chunk (the input stream's rate and channels) and encodes every
+// whole frame on the way.
+static void QueueChunk(OutputStreamState& ost, const uint8_t* samples, int bytes)
 {
-    if (!resampleBuffer)
-        resampleBuffer = static_cast<uint8_t*>(av_malloc(RESAMPLE_BUFFER_SIZE));
-    if (!resampleBuffer)
-        return;
-    int outSampleBytes = 2 * ost->encoder->ch_layout.nb_channels;
-    size_t frameBytes = static_cast<size_t>(ost->encoder->frame_size) * outSampleBytes;
-    if (frameBytes == 0 || frameBytes > RESAMPLE_BUFFER_SIZE)
-        return;
-
-    if (!ost->resamplingNeeded) {
+    if (!ost.resamplingNeeded) {
         // Queued in parts that fit the queue's free room.
         while (bytes > 0) {
-            size_t part = av_fifo_can_write(ost->sampleFifo);
+            size_t part = av_fifo_can_write(ost.sampleFifo);
             if (part > static_cast<size_t>(bytes))
                 part = bytes;
-            if (part == 0 || av_fifo_write(ost->sampleFifo, samples, part) < 0)
+            if (part == 0 || av_fifo_write(ost.sampleFifo, samples, part) < 0)
                 return;
             samples += part;
             bytes -= static_cast<int>(part);
-            EncodeQueuedFrames(*ost);
+            EncodeQueuedFrames(ost);
         }
         return;
     }
@@ -121,7 +114,73 @@ void EncodeAudioChunk(AVFormatContext*, OutputStreamState* ost, InputStreamState
     // free room and gives it out on the next pulls. (An estimate of the output
     // beforehand would count the resampler's delay, half its filter in input
     // samples: at a rate of a few hertz, several seconds of output.)
-    ResampleIntoQueue(*ost, samples, bytes / (2 * ost->resamplerInputChannels));
+    ResampleIntoQueue(ost, samples, bytes / (2 * ost.resamplerInputChannels));
+}
+
+// Sound that begins more than this after the end of what is queued gets
+// silence before it; sound that begins more than this before it (one AMR-NB
+// frame) loses what overlaps. Smaller steps are the jitter of time stamps.
+static const int64_t GAP_LIMIT = 10000;     // microseconds
+static const int64_t OVERLAP_LIMIT = 20000; // microseconds
+
+static const uint8_t silence[16384] = {};
+
+int64_t QueuedAudioEnd(const OutputStreamState& ost)
+{
+    const AVCodecContext* enc = ost.encoder;
+    int64_t end = ost.outputPosition +
+                  static_cast<int64_t>(av_fifo_can_read(ost.sampleFifo) / (2 * enc->ch_layout.nb_channels));
+    if (ost.resamplingNeeded && ost.resampler)
+        end += swr_get_delay(ost.resampler, enc->sample_rate);
+    return end;
+}
+
+// Queues silence for a number of samples at the encoder's rate. It goes the
+// way of the sound (through the resampler), after what it still holds.
+static void QueueSilence(OutputStreamState& ost, int inputRate, int inputChannels, int64_t samples)
+{
+    int64_t left = av_rescale(samples, inputRate, ost.encoder->sample_rate);
+    int64_t piece = sizeof silence / (2 * inputChannels);
+    while (left > 0) {
+        int64_t count = left < piece ? left : piece;
+        QueueChunk(ost, silence, static_cast<int>(count * 2 * inputChannels));
+        left -= count;
+    }
+}
+
+void EncodeAudioChunk(AVFormatContext*, OutputStreamState* ost, InputStreamState* ist, const uint8_t* samples,
+                      int bytes)
+{
+    if (!resampleBuffer)
+        resampleBuffer = static_cast<uint8_t*>(av_malloc(RESAMPLE_BUFFER_SIZE));
+    if (!resampleBuffer)
+        return;
+    const AVCodecContext* enc = ost->encoder;
+    int outSampleBytes = 2 * enc->ch_layout.nb_channels;
+    size_t frameBytes = static_cast<size_t>(enc->frame_size) * outSampleBytes;
+    if (frameBytes == 0 || frameBytes > RESAMPLE_BUFFER_SIZE)
+        return;
+
+    // The chunk goes where its time stamp puts it, after the stream's time
+    // stamp jumps are closed up: silence fills a gap before it, and what
+    // overlaps the sound already queued is dropped.
+    if (ist && ist->frameSyncTime != AV_NOPTS_VALUE) {
+        int inputRate = ost->resamplingNeeded ? ist->converterRate : enc->sample_rate;
+        int inputChannels = ost->resamplingNeeded ? ost->resamplerInputChannels : enc->ch_layout.nb_channels;
+        int64_t queued = QueuedAudioEnd(*ost);
+        int64_t time = StreamSyncTime(*ost, ist->frameSyncTime, av_rescale(queued, 1000000, enc->sample_rate));
+        int64_t gap = av_rescale(time, enc->sample_rate, 1000000) - queued;
+        if (gap > av_rescale(GAP_LIMIT, enc->sample_rate, 1000000) && inputRate > 0) {
+            QueueSilence(*ost, inputRate, inputChannels, gap);
+        } else if (gap < -av_rescale(OVERLAP_LIMIT, enc->sample_rate, 1000000)) {
+            int64_t drop = av_rescale(-gap, inputRate, enc->sample_rate) * 2 * inputChannels;
+            if (drop >= bytes)
+                return;
+            samples += drop;
+            bytes -= static_cast<int>(drop);
+        }
+    }
+    QueueChunk(*ost, samples, bytes);
 }
 
 void FlushResampler(OutputStreamState& ost)

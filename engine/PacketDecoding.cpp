@@ -58,9 +58,11 @@ static bool EnsureDecodedSamples(int64_t needed)
 
 // Puts a decoded audio frame into decodedSamples as interleaved signed 16-bit
 // at the stream's probed rate and channel layout. Returns the byte count, 0
-// when nothing came out, or -1 on failure.
-static int DecodedChunk(InputStreamState* ist, const AVFrame* frame, int packetSize)
+// when nothing came out, or -1 on failure; *held is how long (microseconds)
+// the converter held back of the frames before, which comes out first.
+static int DecodedChunk(InputStreamState* ist, const AVFrame* frame, int packetSize, int64_t* held)
 {
+    *held = 0;
     int channels = ist->converterLayout.nb_channels;
     bool direct = frame->format == AV_SAMPLE_FMT_S16 && frame->ch_layout.nb_channels == channels &&
                   frame->sample_rate == ist->converterRate;
@@ -93,6 +95,7 @@ static int DecodedChunk(InputStreamState* ist, const AVFrame* frame, int packetS
         ist->converterFormat = frame->format;
         ist->converterSourceRate = frame->sample_rate;
     }
+    *held = swr_get_delay(ist->sampleConverter, 1000000);
     int capacity = swr_get_out_samples(ist->sampleConverter, frame->nb_samples);
     if (capacity < 0)
         return -1;
@@ -112,43 +115,69 @@ static int64_t WrappingSum(int64_t a, int64_t b)
     return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b));
 }
 
-// Keeps the input time offset a packet is read with, by its time stamps.
+// Keeps the input time offset a packet is read with and its duration, by its
+// time stamps.
 static void RememberPacketOffset(InputStreamState* ist, const AVPacket* packet)
 {
     PacketOffset& kept = ist->recentPackets[ist->packetsSent++ % RECENT_PACKETS];
     kept.pts = packet->pts;
     kept.dts = packet->dts;
     kept.offset = inputTimeOffset;
+    kept.duration = packet->duration;
 }
 
-// The input time offset of the packet a picture came from, found by the time
-// stamp the decoder gave the picture: the packet's pts, or its dts when the
-// input has no pts. The offset of now when the packet is no longer kept.
-int64_t PictureOffset(const InputStreamState* ist, int64_t timeStamp)
+// The kept packet a picture or sound came from, found by the time stamp the
+// decoder gave it: the packet's pts, or its dts when the input has no pts;
+// nullptr when the packet is no longer kept.
+static const PacketOffset* KeptPacket(const InputStreamState* ist, int64_t timeStamp)
 {
     uint64_t kept = ist->packetsSent < RECENT_PACKETS ? ist->packetsSent : RECENT_PACKETS;
     for (int field = 0; field < 2; ++field)
         for (uint64_t i = 1; i <= kept; ++i) {
             const PacketOffset& p = ist->recentPackets[(ist->packetsSent - i) % RECENT_PACKETS];
             if ((field == 0 ? p.pts : p.dts) == timeStamp)
-                return p.offset;
+                return &p;
         }
-    return inputTimeOffset;
+    return nullptr;
 }
 
-// Where a picture belongs on the output's clock: its own time plus the input
-// time offset its packet was read with. A decoder that works on several
-// pictures at once gives each out some packets after its own, perhaps after
-// a time jump that changed the offset. A picture without a time stamp
-// follows the one before it by a frame; the first one takes the packet time.
+int64_t PacketTimeOffset(const InputStreamState* ist, int64_t timeStamp)
+{
+    const PacketOffset* packet = KeptPacket(ist, timeStamp);
+    return packet ? packet->offset : inputTimeOffset;
+}
+
+// Where a time stamp of the stream lies on the output's clock: its own time
+// plus the input time offset its packet was read with. A decoder that works
+// on several pictures at once gives each out some packets after its own,
+// perhaps after a time jump that changed the offset.
+static int64_t SyncTimeOf(const InputStreamState* ist, int64_t stamp)
+{
+    return WrappingSum(PacketTimeOffset(ist, stamp), av_rescale_q(stamp, ist->stream->time_base, microsecondTimeBase));
+}
+
+// Where a picture begins on the output's clock. A picture without a time
+// stamp follows the one before it by a frame; the first one takes the packet
+// time.
 static int64_t PictureSyncTime(const InputStreamState* ist, const AVFrame* picture, int64_t frameDuration)
 {
     int64_t stamp = picture->best_effort_timestamp;
     if (stamp != AV_NOPTS_VALUE)
-        return WrappingSum(PictureOffset(ist, stamp), av_rescale_q(stamp, ist->stream->time_base, microsecondTimeBase));
-    if (ist->pictureSyncTime != AV_NOPTS_VALUE)
-        return WrappingSum(ist->pictureSyncTime, frameDuration);
+        return SyncTimeOf(ist, stamp);
+    if (ist->frameSyncTime != AV_NOPTS_VALUE)
+        return WrappingSum(ist->frameSyncTime, frameDuration);
     return WrappingSum(inputTimeOffset, ist->packetTime);
+}
+
+// How long a picture lasts: its packet's duration where the input gives one,
+// else a frame at the stream's frame rate (0 when neither is known).
+static int64_t PictureDuration(const InputStreamState* ist, const AVFrame* picture, int64_t frameDuration)
+{
+    const PacketOffset* packet =
+        picture->best_effort_timestamp != AV_NOPTS_VALUE ? KeptPacket(ist, picture->best_effort_timestamp) : nullptr;
+    if (packet && packet->duration > 0)
+        return av_rescale_q(packet->duration, ist->stream->time_base, microsecondTimeBase);
+    return frameDuration;
 }
 
 static void HandOnAudio(InputStreamState* ist, int inputIndex, OutputStreamState* outputStreams,
@@ -185,6 +214,8 @@ static void DrainEncoder(OutputStreamState& ost)
             DrainAudioEncoderThread(ost);
             return;
         }
+    } else {
+        EncodeLastPicture(&ost);
     }
     if (avcodec_send_frame(enc, nullptr) < 0)
         return;
@@ -212,7 +243,7 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
         ist->packetTime = ist->expectedNextTime;
     }
 
-    if (packet && dec->codec_type == AVMEDIA_TYPE_VIDEO)
+    if (packet)
         RememberPacketOffset(ist, packet);
     // A decode error costs only the picture or audio frame it damaged: what
     // the decoder still holds is received all the same (a decoder working on
@@ -235,8 +266,13 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
             continue;
         }
         if (dec->codec_type == AVMEDIA_TYPE_AUDIO) {
-            int bytes = DecodedChunk(ist, frame, packet ? packet->size : 0);
+            // The sound's own time stamp places it; what the converter still
+            // held from the frames before comes out first.
+            int64_t stamp = frame->pts != AV_NOPTS_VALUE ? frame->pts : frame->best_effort_timestamp;
+            int64_t held;
+            int bytes = DecodedChunk(ist, frame, packet ? packet->size : 0, &held);
             av_frame_unref(frame);
+            ist->frameSyncTime = stamp != AV_NOPTS_VALUE ? SyncTimeOf(ist, stamp) - held : AV_NOPTS_VALUE;
             if (bytes < 0)
                 failed = true;
             if (bytes <= 0)
@@ -251,7 +287,8 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
                 ist->packetTime = ist->expectedNextTime;
             AVRational rate = dec->framerate.num > 0 ? dec->framerate : ist->stream->avg_frame_rate;
             int64_t frameDuration = FrameDurationMicroseconds(rate);
-            ist->pictureSyncTime = PictureSyncTime(ist, frame, frameDuration);
+            ist->frameSyncTime = PictureSyncTime(ist, frame, frameDuration);
+            ist->frameDuration = PictureDuration(ist, frame, frameDuration);
             Advance(&ist->expectedNextTime, frameDuration);
             HandOnPicture(frame, inputIndex, outputStreams, outputCount);
             av_frame_unref(frame);

@@ -10,9 +10,10 @@ namespace engine {
 int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState* outputStreams,
                        int outputCount, const AVPacket* packet);
 
-// The input time offset the packet of a picture with this time stamp (in the
-// stream's time base) was read with.
-int64_t PictureOffset(const InputStreamState* ist, int64_t timeStamp);
+// The input time offset the packet of a picture or sound with this time
+// stamp (in the stream's time base) was read with; the offset of now when
+// that packet is no longer kept.
+int64_t PacketTimeOffset(const InputStreamState* ist, int64_t timeStamp);
 
 // Microseconds of one frame at a frame rate (0 when the rate is unknown).
 int64_t FrameDurationMicroseconds(AVRational frameRate);

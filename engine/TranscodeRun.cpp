@@ -59,14 +59,33 @@ int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime)
     return llabs(delta) > 10000000 ? delta : 0;
 }
 
-int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t reachTime, bool timeStampsJump)
+// A step back that counts as a jump where the input's time stamps may jump:
+// 0.1 s, as the ffmpeg command has it.
+static const int64_t STEP_BACK_LIMIT = 100000;
+
+int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t lastTime, int64_t reachTime,
+                      bool timeStampsJump)
 {
+    if (expectedNextTime != AV_NOPTS_VALUE && timeStampsJump && lastTime != AV_NOPTS_VALUE &&
+        packetTime < lastTime - STEP_BACK_LIMIT)
+        return packetTime - expectedNextTime;
     int64_t delta = expectedNextTime != AV_NOPTS_VALUE ? DiscontinuityDelta(packetTime, expectedNextTime) : 0;
     if (timeStampsJump || delta < 0)
         return delta;
     if (reachTime != AV_NOPTS_VALUE && DiscontinuityDelta(packetTime, reachTime) > 0)
         return packetTime - reachTime;
     return 0;
+}
+
+int64_t StreamSyncTime(OutputStreamState& ost, int64_t syncTime, int64_t expectedTime)
+{
+    syncTime -= ost.syncCorrection;
+    int64_t reach = expectedTime;
+    if (inputReachTime != AV_NOPTS_VALUE && inputReachTime - ost.syncCorrection > reach)
+        reach = inputReachTime - ost.syncCorrection;
+    int64_t jump = TimeStampJump(syncTime, expectedTime, AV_NOPTS_VALUE, reach, inputTimeStampsJump != 0);
+    ost.syncCorrection += jump;
+    return syncTime - jump;
 }
 
 void WriteEncodedPacket(OutputStreamState& ost, AVPacket* packet)
@@ -129,6 +148,7 @@ void Release(RunTables& t)
         av_fifo_freep2(&ost.sampleFifo);
         av_frame_free(&ost.scaledPicture);
         av_frame_free(&ost.turnedPicture);
+        av_frame_free(&ost.heldPicture);
         sws_freeContext(ost.scaler);
         swr_free(&ost.resampler);
         av_frame_free(&ost.encodePicture);
@@ -342,10 +362,14 @@ bool PrepareStreams(RunTables& t)
     for (int o = 0; o < t.outputCount && !outOfMemory; ++o) {
         OutputStreamState& ost = t.outputs[o];
         InputStreamState& ist = t.inputs[ost.sourceIndex];
-        if (ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO)
+        if (ost.encoder->codec_type == AVMEDIA_TYPE_AUDIO) {
             PrepareAudio(ost, ist, &outOfMemory);
-        else
+        } else {
             PrepareVideo(ost, ist, &outOfMemory);
+            ost.heldPicture = av_frame_alloc();
+            if (!ost.heldPicture)
+                outOfMemory = true;
+        }
         ost.encodePicture = av_frame_alloc();
         ost.packet = av_packet_alloc();
         if (!ost.encodePicture || !ost.packet)
@@ -397,7 +421,7 @@ void StartInputClocks(RunTables& t)
     for (int i = 0; i < t.inputCount; ++i) {
         InputStreamState& ist = t.inputs[i];
         ist.packetTime = 0;
-        ist.pictureSyncTime = AV_NOPTS_VALUE;
+        ist.frameSyncTime = AV_NOPTS_VALUE;
         if (inputTimeOffset != 0)
             ist.expectedNextTime = AV_NOPTS_VALUE;
         else if (ist.stream->start_time == AV_NOPTS_VALUE)
@@ -409,19 +433,24 @@ void StartInputClocks(RunTables& t)
 }
 
 // A jump in the packet's time stamps is closed up: the output goes on
-// across it. The packet's time then counts as reached.
+// across it, every stream alike. The packet's time then counts as reached.
 void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPacket* packet)
 {
     if (packet->dts == AV_NOPTS_VALUE)
         return;
     int64_t time = av_rescale_q(packet->dts, ist.stream->time_base, microsecondTimeBase);
     int64_t reach = inputReachTime != AV_NOPTS_VALUE ? inputReachTime - inputTimeOffset : AV_NOPTS_VALUE;
-    int64_t delta = TimeStampJump(time, ist.expectedNextTime, reach, inputTimeStampsJump != 0);
+    int64_t last = ist.packetsSent > 0 ? ist.packetTime : AV_NOPTS_VALUE;
+    int64_t delta = TimeStampJump(time, ist.expectedNextTime, last, reach, inputTimeStampsJump != 0);
     if (delta != 0) {
         inputTimeOffset -= delta;
+        // Each stream's times move with the offset, so that they stay where
+        // they are on the output's clock.
         for (int i = 0; i < t.inputCount; ++i)
-            if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE)
+            if (t.inputs[i].expectedNextTime != AV_NOPTS_VALUE) {
                 t.inputs[i].expectedNextTime += delta;
+                t.inputs[i].packetTime += delta;
+            }
     }
     if (inputReachTime == AV_NOPTS_VALUE || time + inputTimeOffset > inputReachTime)
         inputReachTime = time + inputTimeOffset;

@@ -14,12 +14,14 @@ namespace engine {
 
 struct AudioEncoderThread;
 
-// The input time offset a packet was read with, kept by its time stamps
-// until its picture leaves the decoder.
+// The input time offset a packet was read with and its duration (in the
+// stream's time base, 0 when unknown), kept by its time stamps until its
+// picture or sound leaves the decoder.
 struct PacketOffset {
     int64_t pts;
     int64_t dts;
     int64_t offset;
+    int64_t duration;
 };
 
 // Packets whose offsets are kept per stream: more than a decoder holds back
@@ -33,8 +35,11 @@ struct InputStreamState {
     int64_t expectedNextTime; // microseconds, AV_NOPTS_VALUE when unknown
     int64_t packetTime;       // microseconds
     // Microseconds on the output's clock (input time offset included): where
-    // the picture being handed on belongs; AV_NOPTS_VALUE before the first.
-    int64_t pictureSyncTime;
+    // the picture or sound being handed on begins; AV_NOPTS_VALUE before the
+    // first picture, and for sound whose time is unknown.
+    int64_t frameSyncTime;
+    // Microseconds the picture being handed on lasts (0 when unknown).
+    int64_t frameDuration;
     AVCodecContext* decoder;  // opened for streams that need decoding
     AVFrame* decodedFrame;    // the decoder's current picture or audio frame
     // Decoded audio is handed on as interleaved signed 16-bit at the rate
@@ -61,9 +66,15 @@ struct OutputStreamState {
     InputStreamState* clockSource;
     // Video: frames emitted so far. Audio: samples handed to the encoder so far.
     int64_t outputPosition;
-    // Video: microseconds taken off each picture's sync time since a jump
-    // between this stream's clock and the output's.
+    // Microseconds taken off each picture's or sound's sync time since a
+    // jump between this stream's clock and the output's.
     int64_t syncCorrection;
+    // Video: the last picture handed on, on screen from heldStart until the
+    // next one begins (or, the last one, until heldEnd); output clock,
+    // microseconds. Empty before the first picture.
+    AVFrame* heldPicture;
+    int64_t heldStart;
+    int64_t heldEnd;
     // Video scaling from the decoder's size and format to the encoder's.
     int scalingNeeded;
     AVFrame* scaledPicture;
@@ -112,11 +123,24 @@ int64_t DiscontinuityDelta(int64_t packetTime, int64_t expectedNextTime);
 // The jump in time stamps that a packet makes and that the run closes up
 // (microseconds, 0 for none), all times on the input's clock: more than 10 s
 // either way from where its stream was expected when the input's time stamps
-// may jump; in other inputs more than 10 s back from it, or more than 10 s
-// ahead of everything read so far (reachTime, AV_NOPTS_VALUE before the
-// first packet), which leaves out that dead time only. There, a stream that
-// starts late or pauses while another goes on makes no jump.
-int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t reachTime, bool timeStampsJump);
+// may jump, and there also any step back of more than 0.1 s from the stream's
+// last packet (lastTime, AV_NOPTS_VALUE for none: a recording whose clock
+// starts again); in other inputs more than 10 s back from where it was
+// expected, or more than 10 s ahead of everything read so far (reachTime,
+// AV_NOPTS_VALUE before the first packet), which leaves out that dead time
+// only. There, a stream that starts late or pauses while another goes on
+// makes no jump.
+int64_t TimeStampJump(int64_t packetTime, int64_t expectedNextTime, int64_t lastTime, int64_t reachTime,
+                      bool timeStampsJump);
+
+// An output stream's sync time (output clock, microseconds) with the jumps
+// between its input stream's clock and the output's closed up: a time more
+// than 10 s behind where the stream is expected to go on (expectedTime), or
+// ahead of it where the input's time stamps may jump and else beyond
+// everything the input has reached (inputReachTime), is moved there. The
+// correction stays with the stream (syncCorrection), so what follows, and
+// what a decoder still holds from before the jump, follows on.
+int64_t StreamSyncTime(OutputStreamState& ost, int64_t syncTime, int64_t expectedTime);
 
 // Writes an encoded packet of an output stream and records its end; a write
 // that fails ends the process with its message.

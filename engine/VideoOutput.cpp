@@ -4,9 +4,6 @@
 #include "FatalError.h"
 #include "PictureTurn.h"
 
-#include <algorithm>
-#include <cmath>
-
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/error.h>
@@ -17,41 +14,23 @@ extern "C" {
 
 namespace engine {
 
-double SyncDelta(int64_t syncTime, AVRational encoderTimeBase, int64_t outputPosition)
+// A picture this close before an output frame's instant counts as on screen
+// at it: the rounding of time stamps to a container's time base (a
+// millisecond in Matroska) does not move it a frame later.
+static const int64_t ON_SCREEN_TOLERANCE = 1000;
+
+int64_t FirstFrameShowing(int64_t syncTime, AVRational frame)
 {
-    double frame = static_cast<double>(encoderTimeBase.num) / encoderTimeBase.den;
-    return syncTime * 0.000001 / frame - outputPosition;
+    return av_rescale_q_rnd(syncTime - ON_SCREEN_TOLERANCE, microsecondTimeBase, frame, AV_ROUND_UP);
 }
 
-int64_t RepeatCount(double syncDelta)
+int64_t PictureStart(OutputStreamState& ost, int64_t syncTime)
 {
-    if (syncDelta < -1.1)
-        return 0;
-    // Bounded so that no distance falls outside the 64-bit range.
-    if (syncDelta > 1.1)
-        return static_cast<int64_t>(std::ceil(std::min(syncDelta, 1e18)));
-    return 1;
-}
-
-int64_t FramesForPicture(OutputStreamState& ost, int64_t syncTime)
-{
-    AVRational frame = ost.encoder->time_base;
-    // A picture more than the discontinuity limit behind the next output
-    // position, or ahead of it in an input whose time stamps may jump, comes
-    // after a jump in the time stamps (a stream that starts hours after the
-    // other): the output goes on across the jump, as it does for a jump
-    // within one stream, instead of dropping or filling it. In other inputs
-    // a picture ahead is placed where the input clock puts it and the gap is
-    // filled, as far as the input has reached; only dead time beyond that is
-    // closed up. The correction stays with the stream, so later pictures,
-    // and those a decoder still holds from before the jump, follow on.
-    syncTime -= ost.syncCorrection;
-    int64_t next = av_rescale_q(ost.outputPosition, frame, microsecondTimeBase);
-    int64_t reach = inputReachTime != AV_NOPTS_VALUE ? std::max(next, inputReachTime - ost.syncCorrection) : next;
-    int64_t jump = TimeStampJump(syncTime, next, reach, inputTimeStampsJump != 0);
-    ost.syncCorrection += jump;
-    syncTime -= jump;
-    return RepeatCount(SyncDelta(syncTime, frame, ost.outputPosition));
+    // The stream is expected to go on where the held picture ends, or at
+    // the next output position when that lies beyond.
+    int64_t next = av_rescale_q(ost.outputPosition, ost.encoder->time_base, microsecondTimeBase);
+    int64_t expected = ost.heldPicture->buf[0] && ost.heldEnd > next ? ost.heldEnd : next;
+    return StreamSyncTime(ost, syncTime, expected);
 }
 
 // Gives *picture planes of a size and format: the same planes when they fit
@@ -153,13 +132,15 @@ static const AVFrame* PictureToEncode(OutputStreamState& ost, const AVFrame* pic
     return scaled ? Turned(ost, scaled) : nullptr;
 }
 
-void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame* picture)
+// Encodes the held picture for each output frame from the next output
+// position up to (not including) the frame given; none when that is not
+// ahead. The picture is scaled once for all of them.
+static void EncodeHeldPicture(OutputStreamState* ost, int64_t untilFrame)
 {
     AVCodecContext* enc = ost->encoder;
-    ost->scalerAwaitsPicture = 0;
-    int64_t syncTime = ost->clockSource->pictureSyncTime;
-    int64_t count = FramesForPicture(*ost, syncTime);
-    if (count == 0)
+    const AVFrame* picture = ost->heldPicture;
+    int64_t count = untilFrame - ost->outputPosition;
+    if (count <= 0)
         return;
     const AVFrame* source = PictureToEncode(*ost, picture);
     if (!source)
@@ -187,6 +168,38 @@ void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame*
             ReportFatalError("Video encoding failed");
         ost->outputPosition++;
     }
+}
+
+void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame* picture)
+{
+    ost->scalerAwaitsPicture = 0;
+    const InputStreamState* source = ost->clockSource;
+    AVRational frame = ost->encoder->time_base;
+    int64_t start = PictureStart(*ost, source->frameSyncTime);
+    // The picture before this one is on screen until this one's time: it
+    // fills the output frames up to there (the frames before the first
+    // picture too), or none when this one follows it within a frame.
+    if (ost->heldPicture->buf[0])
+        EncodeHeldPicture(ost, FirstFrameShowing(start, frame));
+    av_frame_unref(ost->heldPicture);
+    if (av_frame_ref(ost->heldPicture, picture) < 0)
+        return;
+    int64_t duration = source->frameDuration > 0 ? source->frameDuration
+                                                  : av_rescale_q(1, frame, microsecondTimeBase);
+    ost->heldStart = start;
+    ost->heldEnd = start + duration;
+}
+
+void EncodeLastPicture(OutputStreamState* ost)
+{
+    if (!ost->heldPicture || !ost->heldPicture->buf[0])
+        return;
+    // It lasts its own duration; a stream that has no frame yet gets one.
+    int64_t until = FirstFrameShowing(ost->heldEnd, ost->encoder->time_base);
+    if (ost->outputPosition == 0 && until < 1)
+        until = 1;
+    EncodeHeldPicture(ost, until);
+    av_frame_unref(ost->heldPicture);
 }
 
 } // namespace engine

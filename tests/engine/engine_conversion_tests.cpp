@@ -129,8 +129,9 @@ TEST(Conversion, EverydayFilesBecome3gp)
         {in.wav, 13, 176, 144, 15, false, true, 2},
         {in.mjpeg, 5, 176, 144, 8, true, false, 1},
         {jump, 13, 176, 144, 15, true, true, 4},
-        // The Matroska streams state no duration: the file's counts.
-        {multi, 13, 176, 144, 10, true, true, 2},
+        // The Matroska streams state no duration: the file's counts. Its
+        // sound begins at 0.029 s and ends at 2.05 s.
+        {multi, 13, 176, 144, 10, true, true, 2.05},
         {truncated, 13, 176, 144, 15, true, true, -1},
     }, dir);
 }
@@ -275,18 +276,20 @@ JobOutcome ConvertWithDefaults(const std::string& input, const std::string& outp
 
 } // namespace
 
-// Each video packet lasts one output frame: the stream ends after its last
-// picture, and a single picture gives a video that decodes.
-TEST(Conversion, EachPictureLastsOneOutputFrame)
+// The last picture lasts its own duration, as its packet states it (a GIF's
+// delay, an image's frame at 25 fps), at least one output frame: a single
+// picture gives a video that decodes. Each video packet lasts one frame.
+TEST(Conversion, LastPictureLastsItsOwnDuration)
 {
     std::string dir = MakeScratchDir("engine_last_picture");
     struct Case {
         std::string name, args;
-        int pictures;
+        int frames; // at 15 fps
     } cases[] = {
-        {"one.gif", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},
-        {"one.jpg", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},
+        {"one.gif", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 2},        // 0.1 s
+        {"one.jpg", "-f lavfi -i testsrc=size=320x240:rate=1 -frames:v 1", 1},        // 0.04 s
         {"171.avi", "-f lavfi -i testsrc=size=176x144:rate=15 -frames:v 171 -c:v mpeg4", 171},
+        {"last_1s.gif", "-f lavfi -i testsrc=size=176x144:rate=5 -t 2 -final_delay 100", 42}, // 1.8 s + 1 s
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,14 +300,15 @@ TEST(Conversion, EachPictureLastsOneOutputFrame)
         ProbeResult p = Probe(output);
         ASSERT_TRUE(p.ok);
         ASSERT_EQ(p.streams.size(), 1u);
-        EXPECT_NEAR(Number(p.streams[0], "duration"), c.pictures / 15.0, 0.001);
-        EXPECT_EQ(CountDecodedPictures(output), c.pictures);
+        EXPECT_NEAR(Number(p.streams[0], "duration"), c.frames / 15.0, 0.001);
+        EXPECT_EQ(CountDecodedPictures(output), c.frames);
     }
 }
 
 // Sound and picture stay together when the video starts late or pauses while
-// the sound goes on: the gap is filled with copies of the picture that
-// follows, so each picture of the input is shown at its own time. The
+// the sound goes on: the pause is held on the picture before it, the late
+// start filled with the first picture, so each picture of the input is shown
+// at its own time. The
 // Matroska file's video starts beyond the probe's window and the transport
 // stream is cut before its first sequence header: the probe tells neither's
 // picture format, and the scaler is set up for the first decoded picture.

@@ -68,61 +68,76 @@ TEST(Settings, FrameRateAndBitRatesTakenIntoState)
 
 // ---- Rules of the transcode, on plain numbers ----
 
-TEST(Rules, RepeatCountKeepsTheOutputOnTheInputClock)
+// A picture is on screen from its time on: the first output frame showing it
+// is the first whose instant is not before that time, but for a millisecond
+// of rounding (a 15 fps picture stored in milliseconds).
+TEST(Rules, PictureIsShownFromItsTimeOn)
 {
     struct Case {
-        double delta;
-        int count;
-    } cases[] = {{0, 1}, {1.1, 1}, {1.2, 2}, {2.0, 2}, {2.5, 3}, {-1.1, 1}, {-1.2, 0}, {-5, 0}};
+        int64_t syncTime;
+        AVRational frame;
+        int64_t first;
+    } cases[] = {
+        {0, {1, 15}, 0},       {66667, {1, 15}, 1},    {67000, {1, 15}, 1},      {65000, {1, 15}, 1},
+        {68000, {1, 15}, 2},   {100000, {1, 15}, 2},   {-50000, {1, 15}, 0},     {-70000, {1, 15}, -1},
+        {9000000, {1, 15}, 135}, {900000, {1, 8}, 8},  {200000000000000, {1, 15}, 3000000000},
+    };
     for (const Case& c : cases)
-        EXPECT_EQ(engine::RepeatCount(c.delta), c.count) << c.delta;
-
-    AVRational fifteen = {1, 15};
-    // A first picture at 1 s becomes 15 frames; after one frame at 0 s, a
-    // picture at 9 s fills the gap with 134.
-    EXPECT_DOUBLE_EQ(engine::SyncDelta(1000000, fifteen, 0), 15.0);
-    EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(1000000, fifteen, 0)), 15);
-    EXPECT_EQ(engine::RepeatCount(engine::SyncDelta(9000000, fifteen, 1)), 134);
-    EXPECT_EQ(engine::RepeatCount(3e9), 3000000000LL);
+        EXPECT_EQ(engine::FirstFrameShowing(c.syncTime, c.frame), c.first) << c.syncTime << " at 1/" << c.frame.den;
 }
 
-// A picture more than 10 s behind the next output position, or ahead of it
-// when nothing was read yet or the input's time stamps may jump, is placed
-// there, and the stream's later pictures follow on from it, as after a jump
-// within a stream; up to 10 s the gap is filled or the picture dropped as
-// always. In other inputs a gap ahead is filled as far as the input has
-// reached (the sound went on), and only the dead time beyond is closed up.
+// Where a picture begins: a picture more than 10 s behind where its stream
+// goes on (the end of the held picture, else the next output position), or
+// ahead of it when nothing was read yet or the input's time stamps may jump,
+// begins there, and the stream's later pictures follow on from it, as after a
+// jump within a stream; up to 10 s it keeps its time, and the held picture
+// fills the gap or makes way. In other inputs a picture ahead keeps its time
+// as far as the input has reached (the sound went on), and only the dead time
+// beyond is closed up.
 TEST(Rules, PictureFarFromTheOutputClockIsADiscontinuity)
 {
     AVCodecContext* encoder = avcodec_alloc_context3(nullptr);
     encoder->time_base = AVRational{1, 15};
+    AVFrame* held = av_frame_alloc();
+    AVFrame* picture = av_frame_alloc();
+    picture->format = AV_PIX_FMT_GRAY8;
+    picture->width = picture->height = 16;
+    ASSERT_GE(av_frame_get_buffer(picture, 0), 0);
     int savedJumps = engine::inputTimeStampsJump;
     int64_t savedReach = engine::inputReachTime;
+    const int64_t none = AV_NOPTS_VALUE;
     struct Case {
         int64_t position, correction, syncTime;
-        int64_t frames, correctionAfter;
+        int64_t start, correctionAfter;
         int jumps = 0;
         int64_t reach = AV_NOPTS_VALUE;
+        int64_t heldEnd = AV_NOPTS_VALUE; // none: no picture held
     } cases[] = {
-        {0, 0, 10000000, 150, 0},                  // exactly 10 s: filled
-        {30, 0, 12000000, 150, 0},                 // at 2 s, 10 s ahead
-        {0, 0, 10000001, 1, 10000001},
-        {0, 0, 20000000000, 1, 20000000000},       // 20,000 s
-        {1, 20000000000, 20000066667, 1, 20000000000}, // the next picture follows
-        {15, 0, 200000000000000, 1, 199999999000000}, // 2x10^8 s: no overflow
-        {151, 0, 0, 1, -10066667},                 // just over 10 s behind
-        {150, 0, 8000000, 0, 0},                   // 2 s behind: dropped
-        // The sound went on to 20 s: a late start is filled, and a picture
-        // far beyond the sound follows on where the sound ended.
-        {0, 0, 12000000, 180, 0, 0, 20000000},
-        {75, 0, 20000000, 225, 0, 0, 20000000},
-        {0, 0, 20000000000, 300, 19980000000, 0, 20000000},
-        {150, 0, 20000000000, 1, 19990000000, 0, 5000000},
-        {0, 0, 152000000, 75, 147000000, 0, 5000000},
+        {0, 0, 10000000, 10000000, 0},                 // exactly 10 s: kept
+        {30, 0, 12000000, 12000000, 0},                // at 2 s, 10 s ahead
+        {0, 0, 10000001, 0, 10000001},
+        {0, 0, 20000000000, 0, 20000000000},           // 20,000 s
+        {1, 20000000000, 20000066667, 66667, 20000000000}, // the next picture follows
+        {15, 0, 200000000000000, 1000000, 199999999000000}, // 2x10^8 s: no overflow
+        {151, 0, 0, 10066667, -10066667},              // just over 10 s behind
+        {150, 0, 8000000, 8000000, 0},                 // 2 s behind: kept (the held picture makes way)
+        // The sound went on to 20 s: a late start keeps its time, and a
+        // picture far beyond the sound follows on where the sound ended.
+        {0, 0, 12000000, 12000000, 0, 0, 20000000},
+        {75, 0, 20000000, 20000000, 0, 0, 20000000},
+        {0, 0, 20000000000, 20000000, 19980000000, 0, 20000000},
+        {150, 0, 20000000000, 10000000, 19990000000, 0, 5000000},
+        {0, 0, 152000000, 5000000, 147000000, 0, 5000000},
         // Backward is a jump whatever the input; ahead too where time stamps
         // may jump.
-        {151, 0, 0, 1, -10066667, 0, 20000000},
-        {0, 0, 12000000, 1, 12000000, 1, 20000000},
+        {151, 0, 0, 10066667, -10066667, 0, 20000000},
+        {0, 0, 12000000, 0, 12000000, 1, 20000000},
+        // With a picture held, its end is where the stream goes on: a jump
+        // leaves the held picture its own duration.
+        {30, 0, 16100000, 4000000, 12100000, 1, none, 4000000},
+        {30, 0, 3000000, 3000000, 0, 1, none, 4000000},
+        {30, 0, 14000000, 14000000, 0, 0, 20000000, 4000000},
+        {30, 0, -7000000, 4000000, -11000000, 0, 20000000, 4000000},
     };
     for (const Case& c : cases) {
         engine::inputTimeStampsJump = c.jumps;
@@ -131,11 +146,19 @@ TEST(Rules, PictureFarFromTheOutputClockIsADiscontinuity)
         ost.encoder = encoder;
         ost.outputPosition = c.position;
         ost.syncCorrection = c.correction;
-        EXPECT_EQ(engine::FramesForPicture(ost, c.syncTime), c.frames) << c.syncTime;
+        ost.heldPicture = held;
+        av_frame_unref(held);
+        if (c.heldEnd != none) {
+            ASSERT_GE(av_frame_ref(held, picture), 0);
+            ost.heldEnd = c.heldEnd;
+        }
+        EXPECT_EQ(engine::PictureStart(ost, c.syncTime), c.start) << c.syncTime;
         EXPECT_EQ(ost.syncCorrection, c.correctionAfter) << c.syncTime;
     }
     engine::inputTimeStampsJump = savedJumps;
     engine::inputReachTime = savedReach;
+    av_frame_free(&held);
+    av_frame_free(&picture);
     avcodec_free_context(&encoder);
 }
 
@@ -147,28 +170,37 @@ TEST(Rules, DiscontinuityProgressAndDurations)
     EXPECT_EQ(engine::DiscontinuityDelta(5000000, 14000000), 0);
 
     // Packets: a stream's own jump of more than 10 s closes up where time
-    // stamps may jump; elsewhere only backward, and ahead only as far as it
-    // goes beyond everything read so far (dead time).
+    // stamps may jump, and there any step back of more than 0.1 s from its
+    // last packet (a recording whose clock starts again); elsewhere only
+    // backward, and ahead only as far as it goes beyond everything read so
+    // far (dead time).
     const int64_t none = AV_NOPTS_VALUE;
     struct Jump {
-        int64_t time, expected, reach;
+        int64_t time, expected, last, reach;
         bool jumps;
         int64_t delta;
     } jumps[] = {
-        {32000000, 2000000, 2000000, true, 30000000},
-        {32000000, 2000000, 2000000, false, 30000000},
-        {20000000, 5000000, 19900000, false, 0},        // a pause while the sound goes on
-        {20000000, 5000000, 19900000, true, 15000000},
-        {12000000, 0, 11980000, false, 0},              // a late start
-        {20000000000, 20000000000, 5000000, false, 19995000000}, // dead time after the sound
-        {20000000000, none, 5000000, true, 0},          // left to the video path
-        {20000000000, none, none, false, 0},            // nothing read yet
-        {0, 20000000, 20000000, false, -20000000},
-        {0, 20000000, 20000000, true, -20000000},
-        {10000000, 0, 0, false, 0},                     // exactly 10 s
+        {32000000, 2000000, 1960000, 2000000, true, 30000000},
+        {32000000, 2000000, 1960000, 2000000, false, 30000000},
+        {20000000, 5000000, 4960000, 19900000, false, 0},        // a pause while the sound goes on
+        {20000000, 5000000, 4960000, 19900000, true, 15000000},
+        {12000000, 0, none, 11980000, false, 0},                 // a late start
+        {20000000000, 20000000000, none, 5000000, false, 19995000000}, // dead time after the sound
+        {20000000000, none, none, 5000000, true, 0},             // left to the output paths
+        {20000000000, none, none, none, false, 0},               // nothing read yet
+        {0, 20000000, 19960000, 20000000, false, -20000000},
+        {0, 20000000, 19960000, 20000000, true, -20000000},
+        {10000000, 0, none, 0, false, 0},                        // exactly 10 s
+        // Two 2 s recordings cut together: the clock starts again.
+        {1400000, 3400000, 3360000, 3400000, true, -2000000},
+        {1400000, 3400000, 3360000, 3400000, false, 0},
+        {1400000, 3400000, none, 3400000, true, 0},
+        {3260000, 3400000, 3360000, 3400000, true, 0},           // 0.1 s back: jitter
+        {3250000, 3400000, 3360000, 3400000, true, -150000},
     };
     for (const Jump& j : jumps)
-        EXPECT_EQ(engine::TimeStampJump(j.time, j.expected, j.reach, j.jumps), j.delta) << j.time << " " << j.jumps;
+        EXPECT_EQ(engine::TimeStampJump(j.time, j.expected, j.last, j.reach, j.jumps), j.delta)
+            << j.time << " " << j.jumps;
 
     struct Progress {
         int64_t position;
@@ -187,9 +219,9 @@ TEST(Rules, DiscontinuityProgressAndDurations)
     EXPECT_EQ(engine::SampleBytesDuration(320, 0, 1), 0);
 }
 
-// Each picture takes the input time offset its packet was read with, found by
-// the packet's pts (its dts when it has none) among the last packets sent to
-// the decoder; a packet no longer kept gives the offset of now.
+// Each picture and sound takes the input time offset its packet was read
+// with, found by the packet's pts (its dts when it has none) among the last
+// packets sent to the decoder; a packet no longer kept gives the offset of now.
 TEST(Rules, PictureTakesTheOffsetOfItsOwnPacket)
 {
     engine::InputStreamState ist{};
@@ -206,15 +238,15 @@ TEST(Rules, PictureTakesTheOffsetOfItsOwnPacket)
         int64_t stamp, offset;
     } cases[] = {{3, 0}, {0, 0}, {1, -30000000}, {2, -30000000}, {99, -30000000}};
     for (const Case& c : cases)
-        EXPECT_EQ(engine::PictureOffset(&ist, c.stamp), c.offset) << c.stamp;
+        EXPECT_EQ(engine::PacketTimeOffset(&ist, c.stamp), c.offset) << c.stamp;
     // A picture whose packet had no pts is found by its dts.
     ist.recentPackets[3].pts = AV_NOPTS_VALUE;
-    EXPECT_EQ(engine::PictureOffset(&ist, 1), -7);
+    EXPECT_EQ(engine::PacketTimeOffset(&ist, 1), -7);
     // The oldest packets are forgotten once the table has gone round.
     for (int i = 0; i < engine::RECENT_PACKETS; ++i)
         send(1000 + i, 1000 + i, -5);
-    EXPECT_EQ(engine::PictureOffset(&ist, 3), -30000000);
-    EXPECT_EQ(engine::PictureOffset(&ist, 1000), -5);
+    EXPECT_EQ(engine::PacketTimeOffset(&ist, 3), -30000000);
+    EXPECT_EQ(engine::PacketTimeOffset(&ist, 1000), -5);
     engine::inputTimeOffset = savedOffset;
 }
 

@@ -144,6 +144,7 @@ class AudioPath : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        ost_ = engine::OutputStreamState{};
         std::string dir = MakeScratchDir("engine_audio_path");
         std::string wav = dir + "/mono8k.wav";
         ASSERT_TRUE(MakeMedia("-f lavfi -i sine=sample_rate=8000 -t 1 -ac 1", wav));
@@ -171,6 +172,25 @@ protected:
     {
         std::vector<uint8_t> samples(bytes, 0x11);
         engine::EncodeAudioChunk(engine::outputContext, &ost_, nullptr, samples.data(), bytes);
+    }
+    // A chunk that begins at a time on the output's clock (microseconds).
+    void FeedAt(int64_t time, int bytes, int rate)
+    {
+        engine::InputStreamState ist{};
+        ist.frameSyncTime = time;
+        ist.converterRate = rate;
+        std::vector<uint8_t> samples(bytes, 0x11);
+        engine::EncodeAudioChunk(engine::outputContext, &ost_, &ist, samples.data(), bytes);
+    }
+    // Gives the stream a resampler from a rate, mono.
+    void ResampleFrom(int rate)
+    {
+        AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+        ASSERT_GE(swr_alloc_set_opts2(&ost_.resampler, &mono, AV_SAMPLE_FMT_S16, 8000, &mono, AV_SAMPLE_FMT_S16, rate,
+                                      0, nullptr), 0);
+        ASSERT_GE(swr_init(ost_.resampler), 0);
+        ost_.resamplingNeeded = 1;
+        ost_.resamplerInputChannels = 1;
     }
     int64_t FramesEncoded() const { return ost_.outputPosition / 160; }
     size_t Queued() const { return av_fifo_can_read(ost_.sampleFifo); }
@@ -208,15 +228,57 @@ TEST_F(AudioPath, ChunkLargerThanTheQueueGoesThroughInParts)
 TEST_F(AudioPath, ResampledChunkLargerThanTheBuffersGoesThroughInParts)
 {
     // 4000 Hz in, 8000 Hz out: the chunk doubles while it is converted.
-    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
-    ASSERT_GE(swr_alloc_set_opts2(&ost_.resampler, &mono, AV_SAMPLE_FMT_S16, 8000, &mono, AV_SAMPLE_FMT_S16, 4000,
-                                  0, nullptr), 0);
-    ASSERT_GE(swr_init(ost_.resampler), 0);
-    ost_.resamplingNeeded = 1;
-    ost_.resamplerInputChannels = 1;
+    ResampleFrom(4000);
     Feed(200000); // 100000 samples in, about 200000 out: 400000 bytes
     int64_t samplesOut = ost_.outputPosition + static_cast<int64_t>(Queued()) / 2;
     EXPECT_GT(samplesOut, 199000);
     EXPECT_LE(samplesOut, 200000);
     EXPECT_LT(Queued(), 320u);
+}
+
+// Each chunk goes where its time puts it: silence fills a gap of more than
+// 10 ms before it (at the start too), what overlaps the sound queued by more
+// than 20 ms is dropped, and smaller steps are taken as they come. The
+// sound's end counts what the resampler holds (here 16 ms at 1000 Hz), so a
+// chunk that follows on gets no silence.
+TEST_F(AudioPath, ChunksArePlacedByTheirTime)
+{
+    int64_t savedReach = engine::inputReachTime;
+    engine::inputReachTime = AV_NOPTS_VALUE;
+    struct Chunk {
+        int64_t time; // microseconds
+        int samples;  // 100 ms at the input's rate
+        int64_t end;  // where the sound then ends, in samples at 8000 Hz
+    };
+    struct Case {
+        int rate;
+        std::vector<Chunk> chunks;
+    } cases[] = {
+        {8000,
+         {{0, 800, 800},
+          {105000, 800, 1600},   // 5 ms late: jitter
+          {300000, 800, 3200},   // 100 ms late: silence first
+          {390000, 800, 4000},   // 10 ms early: kept whole
+          {450000, 800, 4400},   // 50 ms early: the overlap dropped
+          {0, 800, 4400}}},      // wholly before: dropped
+        {8000, {{2000000, 800, 16800}}}, // sound that starts 2 s late
+        {1000,
+         {{0, 100, 800},
+          {100000, 100, 1600},
+          {300000, 100, 3200},
+          {350000, 100, 3600}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rate);
+        // Each case on a stream of its own.
+        TearDown();
+        SetUp();
+        if (c.rate != 8000)
+            ResampleFrom(c.rate);
+        for (const Chunk& chunk : c.chunks) {
+            FeedAt(chunk.time, chunk.samples * 2, c.rate);
+            EXPECT_NEAR(engine::QueuedAudioEnd(ost_), chunk.end, 1) << chunk.time;
+        }
+    }
+    engine::inputReachTime = savedReach;
 }

@@ -1,6 +1,7 @@
 #include "media.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -183,6 +184,98 @@ double PictureSimilarity(const std::string& linuxPath, const std::string& refere
         return -1;
     std::string value = r.output.substr(at + 2);
     return value.rfind("inf", 0) == 0 ? 1000 : atof(value.c_str());
+}
+
+std::string NumberedPicturesSource(int rate, int first)
+{
+    std::string n = "(N+" + std::to_string(first) + ")";
+    return "-f lavfi -i \"color=c=gray:s=176x144:r=" + std::to_string(rate) +
+           ",geq=lum='if(lt(Y\\,H/2)\\,16+7*mod(" + n + "\\,32)\\,16+7*mod(floor(" + n +
+           "/32)\\,32))':cb=128:cr=128\"";
+}
+
+std::string BeepEverySecondSource()
+{
+    return "-f lavfi -i \"aevalsrc=exprs='0.5*sin(2*PI*1000*t)*lt(mod(t\\,1)\\,0.1)':s=44100\"";
+}
+
+std::vector<NumberedPicture> ReadNumberedPictures(const std::string& linuxPath)
+{
+    std::vector<NumberedPicture> pictures;
+    CommandResult times = RunCommand("ffprobe -v error -select_streams v:0 -show_entries "
+                                     "frame=best_effort_timestamp_time -of default=nw=1:nk=1 " +
+                                     ShellQuote(linuxPath));
+    std::string raw = linuxPath + ".numbers.yuv";
+    CommandResult decode = RunCommand("ffmpeg -nostdin -y -v error -i " + ShellQuote(linuxPath) +
+                                      " -map 0:v:0 -vsync 0 -s 176x144 -pix_fmt yuv420p -f rawvideo " +
+                                      ShellQuote(raw));
+    if (times.exitCode != 0 || decode.exitCode != 0)
+        return pictures;
+    std::string frames = ReadFileBytes(raw);
+    double start = StartTime(linuxPath);
+    std::istringstream lines(times.output);
+    const size_t width = 176, frameSize = 176 * 144 * 3 / 2;
+    std::string line;
+    for (size_t at = 0; at + frameSize <= frames.size() && std::getline(lines, line); at += frameSize) {
+        // The mean luma of a band inside each half, away from the edge
+        // between them; each gives one digit when it is near one.
+        int digits[2];
+        bool clear = true;
+        for (int half = 0; half < 2; ++half) {
+            double sum = 0;
+            size_t from = at + (half == 0 ? 16 : 88) * width, to = from + 40 * width;
+            for (size_t i = from; i < to; ++i)
+                sum += static_cast<unsigned char>(frames[i]);
+            double mean = sum / (to - from);
+            digits[half] = static_cast<int>(std::lround((mean - 16) / 7));
+            clear = clear && digits[half] >= 0 && digits[half] < 32 && std::fabs(mean - 16 - 7 * digits[half]) <= 3;
+        }
+        pictures.push_back({atof(line.c_str()) - start, clear ? digits[1] * 32 + digits[0] : -1});
+    }
+    return pictures;
+}
+
+std::vector<double> BeepTimes(const std::string& linuxPath)
+{
+    std::vector<double> beeps;
+    std::string raw = linuxPath + ".sound.raw";
+    CommandResult decode = RunCommand("ffmpeg -nostdin -y -v error -i " + ShellQuote(linuxPath) +
+                                      " -map 0:a:0 -af aresample=async=1:min_hard_comp=0.001:first_pts=0 -ac 1 "
+                                      "-ar 8000 -f s16le " + ShellQuote(raw));
+    if (decode.exitCode != 0)
+        return beeps;
+    std::string bytes = ReadFileBytes(raw);
+    // The mean level of every 2 ms; a beep begins where it rises above a
+    // quarter of the loudest after at least 0.4 s below.
+    const size_t window = 16;
+    std::vector<double> levels;
+    for (size_t at = 0; at + 2 * window <= bytes.size(); at += 2 * window) {
+        double sum = 0;
+        for (size_t i = 0; i < window; ++i)
+            sum += std::abs(static_cast<int16_t>(static_cast<uint16_t>(static_cast<unsigned char>(bytes[at + 2 * i])) |
+                                                 static_cast<uint16_t>(static_cast<unsigned char>(bytes[at + 2 * i + 1]))
+                                                     << 8));
+        levels.push_back(sum / window);
+    }
+    double loudest = levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
+    size_t quiet = 1000;
+    for (size_t i = 0; i < levels.size(); ++i) {
+        if (levels[i] <= loudest / 4) {
+            quiet++;
+            continue;
+        }
+        if (quiet >= 200)
+            beeps.push_back(static_cast<double>(i * window) / 8000);
+        quiet = 0;
+    }
+    return beeps;
+}
+
+double StartTime(const std::string& linuxPath)
+{
+    CommandResult r = RunCommand("ffprobe -v error -show_entries format=start_time -of default=nw=1:nk=1 " +
+                                 ShellQuote(linuxPath));
+    return r.exitCode == 0 ? atof(r.output.c_str()) : 0;
 }
 
 std::string ReadFileBytes(const std::string& linuxPath)

@@ -65,6 +65,31 @@ double PictureDifference(const std::string& linuxPathA, const std::string& linux
 // ffmpeg cannot compare them. A picture of another scene gives about 10 dB.
 double PictureSimilarity(const std::string& linuxPath, const std::string& reference, int width, int height);
 
+// Numbered pictures, whose time shows in any conversion: picture n is flat,
+// its top half of the luma 16 + 7 * (n mod 32), its bottom half of the luma
+// 16 + 7 * (n div 32). The ffmpeg arguments of a lavfi source of them at a
+// frame rate, the first numbered `first`.
+std::string NumberedPicturesSource(int rate, int first = 0);
+
+// The ffmpeg arguments of a lavfi source of a 1 kHz beep of 0.1 s at every
+// whole second of its own clock, 44.1 kHz mono.
+std::string BeepEverySecondSource();
+
+struct NumberedPicture {
+    double time; // seconds from the file's start, as the ffmpeg command counts
+    int number;  // -1 when the picture shows no number
+};
+
+// Every picture that ffmpeg decodes from a file's first video stream, in order.
+std::vector<NumberedPicture> ReadNumberedPictures(const std::string& linuxPath);
+
+// The times (seconds from the file's start) at which a beep begins in its
+// first sound stream, the sound placed by its time stamps.
+std::vector<double> BeepTimes(const std::string& linuxPath);
+
+// The start time of a file as ffprobe states it (0 when it states none).
+double StartTime(const std::string& linuxPath);
+
 std::string ReadFileBytes(const std::string& linuxPath);
 void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
 

@@ -21,6 +21,29 @@ TEST(Support, GeneratedVideoProbesBack)
     EXPECT_EQ(CountPackets(file, "v:0"), 25);
 }
 
+// Numbered pictures read back with their numbers (both digits) and times from
+// the file's start, beeps at their times, in a file that starts at 1.4 s.
+TEST(Support, NumberedPicturesAndBeepsReadBack)
+{
+    std::string dir = MakeScratchDir("support_numbered");
+    std::string file = dir + "/numbered.ts";
+    ASSERT_TRUE(MakeMedia(NumberedPicturesSource(10, 60) + " " + BeepEverySecondSource() +
+                              " -t 3 -c:v mpeg4 -q:v 3 -c:a mp2 -f mpegts",
+                          file));
+    EXPECT_NEAR(StartTime(file), 1.4, 0.1);
+    std::vector<NumberedPicture> pictures = ReadNumberedPictures(file);
+    ASSERT_EQ(pictures.size(), 30u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].number, 60 + static_cast<int>(i));
+        EXPECT_NEAR(pictures[i].time, pictures[0].time + i / 10.0, 0.001);
+    }
+    EXPECT_LT(pictures[0].time, 0.1);
+    std::vector<double> beeps = BeepTimes(file);
+    ASSERT_EQ(beeps.size(), 3u);
+    for (size_t i = 0; i < beeps.size(); ++i)
+        EXPECT_NEAR(beeps[i], static_cast<double>(i), 0.03);
+}
+
 TEST(Support, WindowsPathOpensTheSameFile)
 {
     std::string dir = MakeScratchDir("support-path");
