@@ -34,11 +34,6 @@ public:
     // Opens the help file from the program's folder; both arguments are ignored.
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
-    // The number at the start of a control's text (first 254 characters, ANSI
-    // code page): optional white space and sign, then digits; anything else
-    // reads as 0.
-    static int ReadNumber(CWnd& control);
-
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // Handles the worker's progress and completion messages.

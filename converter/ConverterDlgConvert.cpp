@@ -12,13 +12,6 @@ WCHAR outputPathText[MAX_PATH];
 
 static const TCHAR kOutputIsInput[] = _T("The output file cannot be the input file.");
 
-int CConverterDlg::ReadNumber(CWnd& control)
-{
-    WCHAR text[256] = {0};
-    control.GetWindowText(text, 255);
-    return ParseNumber(text);
-}
-
 // Reads a path field into its 260-unit buffer; false when the field is longer.
 static bool ReadPathField(CWnd& edit, WCHAR* buffer)
 {
@@ -123,7 +116,7 @@ void CConverterDlg::OnConvert()
         return;
     }
     settings.videoCodec = m_comboCodec.GetCurSel() == 0 ? VIDEO_CODEC_MPEG4 : VIDEO_CODEC_H263;
-    settings.videoBitRate = ReadNumber(m_editVideoBitRate);
+    settings.videoBitRate = ReadNumberField(m_editVideoBitRate);
     settings.frameRate = 0;
     int rateItem = m_comboFrameRate.GetCurSel();
     if (rateItem != CB_ERR) {
@@ -131,9 +124,9 @@ void CConverterDlg::OnConvert()
         m_comboFrameRate.GetLBText(rateItem, rateText);
         settings.frameRate = ParseNumber(rateText.Left(254));
     }
-    settings.width = ReadNumber(m_editWidth);
-    settings.height = ReadNumber(m_editHeight);
-    settings.audioBitRate = ReadNumber(m_editAudioBitRate);
+    settings.width = ReadNumberField(m_editWidth);
+    settings.height = ReadNumberField(m_editHeight);
+    settings.audioBitRate = ReadNumberField(m_editAudioBitRate);
 
     HANDLE worker = CreateThread(NULL, 0, ConversionThreadMain, &settings, 0, NULL);
     if (worker == NULL) {
