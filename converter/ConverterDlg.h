@@ -41,6 +41,12 @@ protected:
     virtual BOOL OnInitDialog();
     virtual void OnCancel();
 
+    // Convert is disabled for the time of a conversion; the keyboard focus
+    // that it had waits on Open meanwhile and comes back with EnableConvert.
+    void DisableConvert();
+    void EnableConvert();
+    bool m_convertLentFocus = false;
+
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();
     afx_msg void OnConvert();
