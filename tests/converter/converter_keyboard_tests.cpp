@@ -17,9 +17,9 @@ const char kOverwrite[] = "Target file exists. Overwrite?";
 // as the keyboard does: Wine hands it to the control that has the focus, or
 // to nothing when no control has it. A key that arrives while another window
 // is in front is dropped, and other programs on the display may take the
-// activation at any time: the key is typed again, once the window is in
-// front, until `done` holds, but only when the window lost the activation
-// meanwhile (a key that arrived and did nothing is a failure).
+// activation at any time: when the window lost the activation before `done`
+// held, the key is typed again once the window is in front, unless it had
+// arrived (a key that arrived and did nothing is a failure).
 bool TypeKey(HWND window, const std::string& key, const std::function<bool()>& done)
 {
     HANDLE xid = GetPropA(window, "__wine_x11_whole_window");
@@ -35,12 +35,23 @@ bool TypeKey(HWND window, const std::string& key, const std::function<bool()>& d
                 },
                 10000))
             return false;
+        // Back in front after a lost activation: the key may have arrived
+        // before it was lost (the window shows its focus again now).
+        if (attempt > 0 && WaitUntil(done, 1000))
+            return true;
         if (RunCommand(command).exitCode != 0)
             return false;
-        if (WaitUntil(done, 10000))
+        bool lost = false;
+        if (WaitUntil(
+                [&] {
+                    lost = lost || (IsWindow(window) && GetForegroundWindow() != window);
+                    return done();
+                },
+                10000))
             return true;
-        if (GetForegroundWindow() == window)
+        if (!lost)
             return false;
+        printf("%s: the window lost the activation on the way, once more\n", key.c_str());
     }
     return false;
 }
