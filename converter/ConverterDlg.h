@@ -34,17 +34,18 @@ public:
     // Opens the help file from the program's folder; both arguments are ignored.
     virtual void WinHelp(DWORD_PTR dwData, UINT nCmd = HELP_CONTEXT);
 
-    // The number at the start of a control's text (first 254 characters, ANSI
-    // code page): optional white space and sign, then digits; anything else
-    // reads as 0.
-    static int ReadNumber(CWnd& control);
-
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
     // Handles the worker's progress and completion messages.
     virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
     virtual BOOL OnInitDialog();
     virtual void OnCancel();
+
+    // Convert is disabled for the time of a conversion; the keyboard focus
+    // that it had waits on Open meanwhile and comes back with EnableConvert.
+    void DisableConvert();
+    void EnableConvert();
+    bool m_convertLentFocus = false;
 
     afx_msg void OnPaint();
     afx_msg HCURSOR OnQueryDragIcon();

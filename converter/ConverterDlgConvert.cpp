@@ -12,13 +12,6 @@ WCHAR outputPathText[MAX_PATH];
 
 static const TCHAR kOutputIsInput[] = _T("The output file cannot be the input file.");
 
-int CConverterDlg::ReadNumber(CWnd& control)
-{
-    WCHAR text[256] = {0};
-    control.GetWindowText(text, 255);
-    return ParseNumber(text);
-}
-
 // Reads a path field into its 260-unit buffer; false when the field is longer.
 static bool ReadPathField(CWnd& edit, WCHAR* buffer)
 {
@@ -90,6 +83,31 @@ static bool CheckPaths(const WCHAR* input, const WCHAR* output, ConversionSettin
     return true;
 }
 
+// A disabled control cannot keep the keyboard focus: left on Convert, the
+// focus would be nowhere, and Tab, Esc and the other keys would do nothing
+// until a click. The dialog manager moves it to Open first, a button that
+// stays enabled, where Esc still asks before exiting and Enter presses Open
+// (the chooser for the next file) instead of ending the dialog, as Enter in
+// a field would.
+void CConverterDlg::DisableConvert()
+{
+    m_convertLentFocus = ::GetFocus() == m_buttonConvert.m_hWnd;
+    if (m_convertLentFocus)
+        SendMessage(WM_NEXTDLGCTL, (WPARAM)m_buttonOpen.m_hWnd, TRUE);
+    m_buttonConvert.EnableWindow(FALSE);
+}
+
+// Enables Convert again and gives it back the focus it lent, so that the next
+// Enter converts the next file rather than closing the dialog.
+void CConverterDlg::EnableConvert()
+{
+    m_buttonConvert.EnableWindow(TRUE);
+    if (m_convertLentFocus) {
+        m_convertLentFocus = false;
+        SendMessage(WM_NEXTDLGCTL, (WPARAM)m_buttonConvert.m_hWnd, TRUE);
+    }
+}
+
 void CConverterDlg::OnConvert()
 {
     // One conversion at a time: a click that reaches a disabled Convert counts for nothing.
@@ -110,7 +128,7 @@ void CConverterDlg::OnConvert()
         && AfxMessageBox(theApp.GetText(_T("FileExists")), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 
-    m_buttonConvert.EnableWindow(FALSE);
+    DisableConvert();
 
     // The fields may have changed while the question was open: read them again
     // and check once more before the engine gets them.
@@ -119,11 +137,11 @@ void CConverterDlg::OnConvert()
     bool ok = ReadPathField(m_editInput, inputPathText) && ReadPathField(m_editOutput, outputPathText);
     ok = ok && GetFileSize64(inputPathText) > 0 && CheckPaths(inputPathText, outputPathText, settings);
     if (!ok) {
-        m_buttonConvert.EnableWindow(TRUE);
+        EnableConvert();
         return;
     }
     settings.videoCodec = m_comboCodec.GetCurSel() == 0 ? VIDEO_CODEC_MPEG4 : VIDEO_CODEC_H263;
-    settings.videoBitRate = ReadNumber(m_editVideoBitRate);
+    settings.videoBitRate = ReadNumberField(m_editVideoBitRate);
     settings.frameRate = 0;
     int rateItem = m_comboFrameRate.GetCurSel();
     if (rateItem != CB_ERR) {
@@ -131,14 +149,14 @@ void CConverterDlg::OnConvert()
         m_comboFrameRate.GetLBText(rateItem, rateText);
         settings.frameRate = ParseNumber(rateText.Left(254));
     }
-    settings.width = ReadNumber(m_editWidth);
-    settings.height = ReadNumber(m_editHeight);
-    settings.audioBitRate = ReadNumber(m_editAudioBitRate);
+    settings.width = ReadNumberField(m_editWidth);
+    settings.height = ReadNumberField(m_editHeight);
+    settings.audioBitRate = ReadNumberField(m_editAudioBitRate);
 
     HANDLE worker = CreateThread(NULL, 0, ConversionThreadMain, &settings, 0, NULL);
     if (worker == NULL) {
         // Without a worker no completion message would come to enable Convert.
-        m_buttonConvert.EnableWindow(TRUE);
+        EnableConvert();
         return;
     }
     CloseHandle(worker);
@@ -154,7 +172,7 @@ LRESULT CConverterDlg::DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam)
     case WM_CONVERT_DONE:
         AfxMessageBox(theApp.GetText(_T("ConversionComplete")), MB_OK);
         m_progress.SetPos(0);
-        m_buttonConvert.EnableWindow(TRUE);
+        EnableConvert();
         return 0;
     }
     return CDialog::DefWindowProc(message, wParam, lParam);

@@ -2,6 +2,7 @@
 // box is ticked, typing one side makes the dialog show the other so that the
 // size keeps the proportions of the reference size taken at the last click.
 #include "ConverterDlg.h"
+#include "ConverterText.h"
 #include <climits>
 
 namespace {
@@ -36,7 +37,7 @@ void FollowTypedSide(CEdit& typed, CEdit& other, CButton& link, int refTyped, in
     HWND focus = ::GetFocus();
     if (focus == NULL || focus == other.GetSafeHwnd())
         return;
-    int value = CConverterDlg::ReadNumber(typed);
+    int value = ReadNumberField(typed);
     if ((link.GetCheck() & (BST_CHECKED | BST_INDETERMINATE)) == 0)
         return;
     int result;
@@ -51,8 +52,8 @@ void FollowTypedSide(CEdit& typed, CEdit& other, CButton& link, int refTyped, in
 
 void CConverterDlg::OnProportional()
 {
-    refWidth = ReadNumber(m_editWidth);
-    refHeight = ReadNumber(m_editHeight);
+    refWidth = ReadNumberField(m_editWidth);
+    refHeight = ReadNumberField(m_editHeight);
 }
 
 void CConverterDlg::OnChangeWidth()

@@ -19,6 +19,13 @@ int ParseNumber(const WCHAR* text)
     return (int)value;
 }
 
+int ReadNumberField(CWnd& control)
+{
+    WCHAR text[256] = {0};
+    control.GetWindowText(text, 255);
+    return ParseNumber(text);
+}
+
 void SplitPath(const CString& path, CString& folder, CString& name)
 {
     int slash = path.ReverseFind('\\');

@@ -9,6 +9,10 @@
 // the 32-bit range stop at its nearest end.
 int ParseNumber(const WCHAR* text);
 
+// The number at the start of a control's text (ParseNumber); only the first
+// 254 characters of the text count.
+int ReadNumberField(CWnd& control);
+
 // Shown when a path does not fit the fields it must pass through.
 extern const TCHAR kPathTooLong[];
 // Shown, with the path for %s, when the ANSI code page cannot hold a path exactly.

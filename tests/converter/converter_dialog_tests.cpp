@@ -230,9 +230,18 @@ TEST(ConverterDialog, HelpOpensTheHelpFileBesideTheProgram)
     ASSERT_NE(dlg, nullptr);
     std::vector<DWORD> before = ProcessesNamed("hh.exe");
 
-    // Alt+Space opens the system menu; its Help entry has the mnemonic H.
+    // Alt+Space opens the system menu; its Help entry has the mnemonic H,
+    // typed once the menu shows (the menu's own loop then reads the key).
     PostMessageA(dlg, WM_SYSCOMMAND, SC_KEYMENU, ' ');
-    Sleep(500);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            for (HWND w : TopWindowsOf(app.Id())) {
+                if (ClassName(w) == "#32768")
+                    return true;
+            }
+            return false;
+        },
+        10000));
     PostMessageA(dlg, WM_CHAR, 'h', 0);
 
     // The help viewer starts with the help file of the program's folder and

@@ -43,10 +43,34 @@ TEST(ConverterText, NumbersReadAsTheFieldsShowThem)
         EXPECT_EQ(ParseNumber(Wide(c.text)), c.value) << "\"" << c.text << "\"";
 }
 
+// A number field is read as the dialog reads it, from a real edit control:
+// characters past the 254th are not read, even digits of the number.
 TEST(ConverterText, OnlyTheFirst254CharactersOfANumberCount)
 {
-    std::string text(250, ' ');
-    EXPECT_EQ(ParseNumber(Wide(text + "12")), 12);
+    HWND edit = CreateWindowExW(0, _T("EDIT"), _T(""), 0, 0, 0, 100, 20, HWND_MESSAGE, NULL,
+                                GetModuleHandleW(NULL), NULL);
+    ASSERT_NE(edit, nullptr);
+    CWnd field;
+    field.Attach(edit);
+    const struct {
+        size_t blanks;
+        const char* digits;
+        int value;
+    } cases[] = {
+        {252, "12", 12},     // exactly 254 characters
+        {253, "12", 1},      // the 255th character is cut
+        {250, "12345", 1234},
+        {254, "12", 0},      // only blanks within the first 254
+        {0, "77", 77},
+    };
+    for (const auto& c : cases) {
+        std::string text = std::string(c.blanks, ' ') + c.digits;
+        SetWindowTextW(edit, Wide(text));
+        ASSERT_EQ(GetWindowTextLengthW(edit), (int)text.size());
+        EXPECT_EQ(ReadNumberField(field), c.value) << c.blanks << " blanks, then " << c.digits;
+    }
+    field.Detach();
+    DestroyWindow(edit);
 }
 
 TEST(ConverterText, PathsFitTheEnginesFieldOrAreRefused)
