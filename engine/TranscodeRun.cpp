@@ -4,6 +4,7 @@
 #include "ConversionJob.h"
 #include "EngineState.h"
 #include "FatalError.h"
+#include "InputFile.h"
 #include "OutputFile.h"
 #include "PacketDecoding.h"
 #include "PictureTurn.h"
@@ -407,10 +408,12 @@ void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPac
 }
 
 // Reads the input to its end: every packet of a mapped stream goes to the
-// packet step, and each one it takes is followed by progress.
+// packet step, and each one it takes is followed by progress. How the
+// reading ended is noted for the end of the job.
 void ReadPackets(RunTables& t, AVFormatContext* input)
 {
-    while (av_read_frame(input, t.packet) >= 0) {
+    int readResult;
+    while ((readResult = av_read_frame(input, t.packet)) >= 0) {
         int index = t.packet->stream_index;
         if (index >= t.inputCount || t.inputs[index].unmapped) {
             av_packet_unref(t.packet);
@@ -422,6 +425,7 @@ void ReadPackets(RunTables& t, AVFormatContext* input)
             SendProgress(t);
         av_packet_unref(t.packet);
     }
+    NoteInputEnd(readResult);
 }
 
 // The end of the input: the decoders give what they hold and the encoders
