@@ -5,12 +5,14 @@
 
 #include <windows.h>
 #include <cerrno>
+#include <cstdarg>
 #include <cstring>
 #include <vector>
 
 extern "C" {
 #include <libavutil/avstring.h>
 #include <libavutil/error.h>
+#include <libavutil/log.h>
 #include <libavutil/mem.h>
 }
 
@@ -27,6 +29,9 @@ struct InputFolder {
     bool namesResolve = false;
 };
 InputFolder inputFolder;
+// The input being opened and read, and its path for messages.
+const AVFormatContext* inputBeingRead = nullptr;
+std::string inputName;
 
 WideString WideOf(const char* text, UINT codePage)
 {
@@ -170,6 +175,18 @@ int CloseNamedFile(AVFormatContext* /*s*/, AVIOContext* pb)
     return CloseFileThroughHandle(&pb) ? 0 : AVERROR(EIO);
 }
 
+// The HLS demuxer passes over a segment that it does not even ask io_open
+// for (a URL of a protocol this FFmpeg lacks, a drive path that FFmpeg
+// under Wine takes for one, a kind of file it does not read) with this
+// warning and nothing else to show for it: the playlist was not read whole.
+void NoteSkippedSegments(void* object, int level, const char* format, va_list arguments)
+{
+    if (object && object == inputBeingRead && level <= AV_LOG_WARNING && format &&
+        strncmp(format, "Failed to open segment", 22) == 0)
+        RecordReadFailure(inputName);
+    av_log_default_callback(object, level, format, arguments);
+}
+
 // Every demuxer but those whose named files are read neither through
 // io_open nor safely by FFmpeg itself (see the header).
 const char* UsableDemuxers()
@@ -192,6 +209,9 @@ const char* UsableDemuxers()
 
 std::string PrepareNamedFileReading(AVFormatContext* context, const char* ansiPath)
 {
+    inputBeingRead = context;
+    inputName = ansiPath;
+    av_log_set_callback(NoteSkippedSegments);
     inputFolder = InputFolder();
     WideString wide = WideOf(ansiPath, CP_ACP);
     WideString full = wide.empty() ? WideString() : FullPathOf(wide.c_str());

@@ -17,7 +17,9 @@ namespace engine {
 // - Files that the demuxer opens itself (io_open) are read through Win32
 //   like the input, local files only; a URL of anything else (http:, data:)
 //   is refused. A named file that is missing, cannot be opened or read, or
-//   is refused is recorded as a read failure under its Windows path.
+//   is refused is recorded as a read failure under its Windows path; an HLS
+//   segment that the demuxer passes over without asking for it, under the
+//   input's path.
 // - What FFmpeg opens on its own reading (the parts of a concat list) may
 //   be local files only: no demuxer reaches the network.
 // - Demuxers whose named files can be read neither way are not used: DASH

@@ -18,10 +18,10 @@ class ConverterConvert : public ConverterSession {
 protected:
     // Converts in a freshly started converter to the output typed as given,
     // Yes to the overwrite question when it comes, and expects the job to
-    // end with the message box `text`: never with completion, and the
-    // process ends with exit code 1.
+    // end with the message box `text` (or `otherText`, when given): never
+    // with completion, and the process ends with exit code 1.
     void ExpectFailure(const std::string& input, const std::string& typedOutput, const std::string& text,
-                       int codecItem = 0, int width = 176, int height = 144)
+                       int codecItem = 0, int width = 176, int height = 144, const std::string& otherText = "")
     {
         SCOPED_TRACE(typedOutput);
         StartConverter(VelmoraExe());
@@ -39,7 +39,9 @@ protected:
             box = app_.WaitForMessageBox("", 120000);
         }
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(MessageBoxText(box), text);
+        std::string shown = MessageBoxText(box);
+        if (otherText.empty() || shown != otherText)
+            EXPECT_EQ(shown, text);
         GuiProcess::Answer(box, IDOK);
         DWORD exitCode = 0;
         ASSERT_TRUE(app_.WaitForExit(20000, &exitCode));
@@ -270,6 +272,14 @@ TEST_F(ConverterConvert, MissingPartOfAListIsNeverComplete)
     ExpectFailure(dir_ + "/list.ffconcat", ToWindowsPath(dir_ + "/list.3gp"), "Could not read '" + list + "'");
 
     ASSERT_TRUE(MakeHlsPlaylist(dir_ + "/hls"));
+    // A segment named by URL is not fetched: the Winelib converter refuses
+    // it by name, FFmpeg's HLS reader in the Windows DLLs (built without
+    // network) passes over it, which leaves the playlist unread.
+    std::string playlist = ReadFileBytes(dir_ + "/hls/play.m3u8");
+    std::string url = "http://127.0.0.1:9/play2.ts";
+    WriteFileBytes(dir_ + "/hls/url.m3u8", playlist.replace(playlist.find("play2.ts"), 8, url));
+    ExpectFailure(dir_ + "/hls/url.m3u8", ToWindowsPath(dir_ + "/url.3gp"), "Could not read '" + url + "'", 0, 176,
+                  144, "Could not read '" + ToWindowsPath(dir_ + "/hls/url.m3u8") + "'");
     RunCommand("rm " + ShellQuote(dir_ + "/hls/play1.ts"));
     ExpectFailure(dir_ + "/hls/play.m3u8", ToWindowsPath(dir_ + "/play.3gp"),
                   "Could not read '" + ToWindowsPath(dir_ + "/hls/play1.ts") + "'");

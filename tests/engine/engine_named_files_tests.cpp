@@ -90,8 +90,9 @@ TEST(NamedFiles, ListsConvertWhole)
 }
 
 // A named file that is missing, or whose reads fail, is told as the input's
-// own failed read, naming that file where the engine opened it (the parts
-// of a concat list FFmpeg opens itself: the list is named).
+// own failed read, naming that file where the engine opened it (where
+// FFmpeg opens the parts of a concat list itself, or passes over a segment,
+// the list is named).
 TEST(NamedFiles, MissingOrUnreadableNamedFileIsAFailedRead)
 {
     std::string dir = MakeScratchDir("engine_named_missing");
@@ -110,6 +111,12 @@ TEST(NamedFiles, MissingOrUnreadableNamedFileIsAFailedRead)
                    PlaylistNaming(dir + "/hls", "play1.ts", "../../" + mountName + "/play1.ts"));
     WriteFileBytes(dir + "/hls/second_missing.m3u8", PlaylistNaming(dir + "/hls", "play1.ts", "gone1.ts"));
     WriteFileBytes(dir + "/hls/first_missing.m3u8", PlaylistNaming(dir + "/hls", "play0.ts", "gone0.ts"));
+    // A segment of a kind of file that FFmpeg's HLS reader does not read:
+    // it refuses the playlist. A segment that it passes over without asking
+    // for it: a drive path, as FFmpeg under Wine takes "Z:" for a protocol.
+    RunCommand("cp " + ShellQuote(segment) + " " + ShellQuote(dir + "/hls/play1.dat"));
+    WriteFileBytes(dir + "/hls/unread_kind.m3u8", PlaylistNaming(dir + "/hls", "play1.ts", "play1.dat"));
+    WriteFileBytes(dir + "/hls/drive_path.m3u8", PlaylistNaming(dir + "/hls", "play1.ts", ToWindowsPath(segment)));
     struct Case {
         std::string name, input, text;
     } cases[] = {
@@ -117,6 +124,9 @@ TEST(NamedFiles, MissingOrUnreadableNamedFileIsAFailedRead)
         {"hls_second", dir + "/hls/second_missing.m3u8", "Could not read '" + ToWindowsPath(dir + "/hls/gone1.ts") + "'"},
         {"hls_first", dir + "/hls/first_missing.m3u8", "Could not read '" + ToWindowsPath(dir + "/hls/gone0.ts") + "'"},
         {"hls_failing", dir + "/hls/failing.m3u8", "Could not read '" + ToWindowsPath(failing.path()) + "'"},
+        {"hls_unread_kind", dir + "/hls/unread_kind.m3u8", "Can't open input file"},
+        {"hls_drive_path", dir + "/hls/drive_path.m3u8",
+         "Could not read '" + ToWindowsPath(dir + "/hls/drive_path.m3u8") + "'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
