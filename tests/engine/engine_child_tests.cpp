@@ -159,30 +159,32 @@ TEST(FatalFailures, InputReadFailureIsReported)
     EXPECT_GT(CountPackets(dir + "/truncated.3gp", "v:0"), 0);
 }
 
-// A failing read inside a movie's index (its moov, at the end of the file)
+// A failing read inside an MP4's index (its moov, at the end of the file)
 // is told as such, never as what the loss of the index made of the file (a
 // video without a picture format, no streams). The job writes nothing: an
 // existing output keeps its bytes.
 TEST(FatalFailures, ReadFailureInAMovieIndexIsToldAsSuch)
 {
     std::string dir = MakeScratchDir("engine_index_read_failure");
-    std::string movie = dir + "/long.mov";
-    // 700 s of tiny pictures: an index of 35000 pictures, about 250 KB.
+    std::string movie = dir + "/long.mp4";
+    // 700 s of tiny pictures: an index of 35000 pictures, about 300 KB.
     ASSERT_TRUE(MakeMedia("-f lavfi -i color=c=blue:size=32x32:rate=50 -f lavfi -i sine=sample_rate=8000 -t 700 "
-                          "-c:v mpeg4 -c:a pcm_s16le",
+                          "-c:v mpeg4 -c:a mp2 -b:a 32k",
                           movie));
     std::string bytes = ReadFileBytes(movie);
     size_t index = bytes.rfind("moov");
     ASSERT_NE(index, std::string::npos);
     index -= 4;
     ASSERT_GT(bytes.size() - index, 3u * 65536);
-    // The engine reads the index in pieces of 64 KiB from its start.
+    // The engine reads the index in pieces of 64 KiB from its start: the
+    // reads fail from the second piece on, or in the last one only.
+    size_t lastPiece = index + (bytes.size() - index - 1) / 65536 * 65536;
     struct Case {
         std::string name;
         size_t failFrom;
     } cases[] = {
-        {"third_piece", index + 2 * 65536 + 8000},
-        {"last_piece", bytes.size() - 1000},
+        {"second_piece", index + 65536 + 100},
+        {"last_piece", lastPiece + 100},
     };
     const std::string existing = "an existing 3GP of the user's";
     for (const Case& c : cases) {
