@@ -124,7 +124,7 @@ void CConverterDlg::OnConvert()
     }
     if (!CheckPaths(inputPathText, outputPathText, g_conversionSettings))
         return;
-    if (GetFileSize64(outputPathText) > 0
+    if (OutputHasContent(outputPathText)
         && AfxMessageBox(theApp.GetText(_T("FileExists")), MB_YESNO | MB_ICONQUESTION) != IDYES)
         return;
 

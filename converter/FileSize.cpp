@@ -11,3 +11,24 @@ LONGLONG GetFileSize64(LPCWSTR path)
     CloseHandle(file);
     return result;
 }
+
+bool OutputHasContent(LPCWSTR path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA entry;
+    if (!GetFileAttributesExW(path, GetFileExInfoStandard, &entry)) {
+        // Only a name that is not there, or cannot be there, has no content.
+        switch (GetLastError()) {
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_NAME:
+        case ERROR_BAD_PATHNAME:
+        case ERROR_INVALID_DRIVE:
+            return false;
+        default:
+            return true;
+        }
+    }
+    if (entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return false;
+    return entry.nFileSizeHigh != 0 || entry.nFileSizeLow != 0;
+}

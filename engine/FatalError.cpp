@@ -8,8 +8,43 @@
 
 namespace engine {
 
+static std::string firstReadFailure;
+static bool readFailuresFirst = false;
+
+void ForgetReadFailures()
+{
+    firstReadFailure.clear();
+    readFailuresFirst = false;
+}
+
+void RecordReadFailure(const std::string& name)
+{
+    if (firstReadFailure.empty())
+        firstReadFailure = name.empty() ? std::string("?") : name;
+}
+
+const std::string& FirstReadFailure()
+{
+    return firstReadFailure;
+}
+
+void TellReadFailuresFirst()
+{
+    readFailuresFirst = true;
+}
+
+void ReportReadFailure()
+{
+    ReportFatalError(TextWithPath("Could not read '%s'", firstReadFailure.c_str()));
+}
+
 void ReportFatalError(std::string text)
 {
+    // Once the input is open, a file of it that could not be read is the
+    // cause of whatever failed after: a step that noticed only its effects
+    // (no streams, no picture) would tell something false.
+    if (readFailuresFirst && !firstReadFailure.empty())
+        text = TextWithPath("Could not read '%s'", firstReadFailure.c_str());
     int length = MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
     std::vector<WCHAR> wide(length > 0 ? length : 1, 0);
     if (length > 0)

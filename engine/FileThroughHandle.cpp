@@ -1,7 +1,10 @@
 #include "FileThroughHandle.h"
 
+#include "FatalError.h"
+
 #include <windows.h>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 extern "C" {
@@ -14,16 +17,21 @@ namespace engine {
 
 // The file behind a context, and what the context does not record of it.
 struct HandleFile {
-    HANDLE handle;
-    bool writing;
+    // FFmpeg looks for options in a context's opaque as in an object with
+    // options (HLS asks its input for HTTP settings): none here.
+    const AVClass* noOptions = nullptr;
+    HANDLE handle = INVALID_HANDLE_VALUE;
+    // Reads that fail are recorded under this name.
+    std::string name;
+    bool writing = false;
     // An existing file opened for writing keeps its bytes until the muxer
     // first writes or seeks, which empties it first: a job that fails before
     // it writes its header leaves the user's file as it was.
-    bool emptyOnFirstUse;
+    bool emptyOnFirstUse = false;
     // A seek of the file being written failed. The muxer goes back to fill
     // in sizes and the index; a file it could not go back in is not written
     // right, whatever it wrote.
-    bool seekFailed;
+    bool seekFailed = false;
 };
 
 static HandleFile& FileOf(void* opaque)
@@ -46,8 +54,11 @@ static bool ReadyForWriting(HandleFile& file)
 static int ReadFromHandle(void* opaque, uint8_t* buffer, int size)
 {
     DWORD read = 0;
-    if (!ReadFile(FileOf(opaque).handle, buffer, static_cast<DWORD>(size), &read, nullptr))
+    HandleFile& file = FileOf(opaque);
+    if (!ReadFile(file.handle, buffer, static_cast<DWORD>(size), &read, nullptr)) {
+        RecordReadFailure(file.name);
         return AVERROR(EIO);
+    }
     return read > 0 ? static_cast<int>(read) : AVERROR_EOF;
 }
 
@@ -102,6 +113,11 @@ static int64_t SeekHandle(void* opaque, int64_t offset, int whence)
     return value.QuadPart;
 }
 
+static HANDLE OpenWideHandle(const WCHAR* path, DWORD access, DWORD creation)
+{
+    return CreateFileW(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
+}
+
 // A path the ANSI code page cannot read back exactly is not opened.
 static HANDLE OpenHandle(const char* ansiPath, DWORD access, DWORD creation)
 {
@@ -110,19 +126,19 @@ static HANDLE OpenHandle(const char* ansiPath, DWORD access, DWORD creation)
         return INVALID_HANDLE_VALUE;
     std::vector<WCHAR> widePath(length);
     MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiPath, -1, widePath.data(), length);
-    return CreateFileW(widePath.data(), access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL,
-                       nullptr);
+    return OpenWideHandle(widePath.data(), access, creation);
 }
 
-static AVIOContext* ContextOver(HANDLE handle, bool writing)
+static AVIOContext* ContextOver(HANDLE handle, bool writing, const std::string& name)
 {
     if (handle == INVALID_HANDLE_VALUE)
         return nullptr;
-    HandleFile* file = static_cast<HandleFile*>(av_mallocz(sizeof(HandleFile)));
+    HandleFile* file = new (std::nothrow) HandleFile;
     uint8_t* buffer = static_cast<uint8_t*>(av_malloc(FILE_IO_BUFFER_SIZE));
     AVIOContext* context = nullptr;
     if (file && buffer) {
         file->handle = handle;
+        file->name = name;
         file->writing = writing;
         file->emptyOnFirstUse = writing;
         if (writing)
@@ -131,7 +147,7 @@ static AVIOContext* ContextOver(HANDLE handle, bool writing)
             context = avio_alloc_context(buffer, FILE_IO_BUFFER_SIZE, 0, file, ReadFromHandle, nullptr, SeekHandle);
     }
     if (!context) {
-        av_free(file);
+        delete file;
         av_free(buffer);
         CloseHandle(handle);
     }
@@ -140,7 +156,12 @@ static AVIOContext* ContextOver(HANDLE handle, bool writing)
 
 AVIOContext* OpenFileForReading(const char* ansiPath)
 {
-    return ContextOver(OpenHandle(ansiPath, GENERIC_READ, OPEN_EXISTING), false);
+    return ContextOver(OpenHandle(ansiPath, GENERIC_READ, OPEN_EXISTING), false, ansiPath);
+}
+
+AVIOContext* OpenWideFileForReading(const WCHAR* path, const std::string& name)
+{
+    return ContextOver(OpenWideHandle(path, GENERIC_READ, OPEN_EXISTING), false, name);
 }
 
 AVIOContext* CreateFileForWriting(const char* ansiPath)
@@ -152,7 +173,7 @@ AVIOContext* CreateFileForWriting(const char* ansiPath)
         CloseHandle(handle);
         return nullptr;
     }
-    return ContextOver(handle, true);
+    return ContextOver(handle, true, ansiPath);
 }
 
 bool CloseFileThroughHandle(AVIOContext** context)
@@ -164,9 +185,14 @@ bool CloseFileThroughHandle(AVIOContext** context)
         avio_flush(io);
     HandleFile* file = &FileOf(io->opaque);
     bool ok = io->error >= 0 && !file->seekFailed;
+    // A network disk may report a failed write only when the data are
+    // written back: the file counts as written once the system has put it
+    // on its disk.
+    if (file->writing && ok && !FlushFileBuffers(file->handle))
+        ok = false;
     if (!CloseHandle(file->handle))
         ok = false;
-    av_free(file);
+    delete file;
     // The library may have replaced the buffer it was given.
     av_freep(&io->buffer);
     avio_context_free(context);

@@ -3,6 +3,8 @@
 // exactly the file every Windows program sees: the same path rules, the same
 // sharing and locking, and write errors as WriteFile reports them.
 #pragma once
+#include <windows.h>
+#include <string>
 
 extern "C" {
 #include <libavformat/avio.h>
@@ -20,15 +22,20 @@ enum { FILE_IO_BUFFER_SIZE = 65536 };
 // shared with other readers only. nullptr when it cannot be opened.
 AVIOContext* OpenFileForReading(const char* ansiPath);
 
+// The same for a UTF-16 path; a failed read of it is recorded under name
+// (8-bit, system ANSI code page, for messages; see RecordReadFailure).
+AVIOContext* OpenWideFileForReading(const WCHAR* path, const std::string& name);
+
 // Opens a disk file for writing, created when missing; others may only read
 // it meanwhile. An existing file keeps its bytes until the first write or
 // seek, which empties it. nullptr when it cannot be created or opened, or
 // is no disk file (a device or a pipe).
 AVIOContext* CreateFileForWriting(const char* ansiPath);
 
-// Writes what is still buffered, closes the handle and releases the context.
-// False when reading or writing the file, a seek while writing it, or
-// closing it failed.
+// Writes what is still buffered, has the system put a written file on its
+// disk (FlushFileBuffers), closes the handle and releases the context. False
+// when reading or writing the file, a seek while writing it, putting it on
+// the disk or closing it failed.
 bool CloseFileThroughHandle(AVIOContext** context);
 
 } // namespace engine

@@ -3,6 +3,7 @@
 #include "EngineState.h"
 #include "FatalError.h"
 #include "FileThroughHandle.h"
+#include "NamedFiles.h"
 #include "PictureTurn.h"
 
 extern "C" {
@@ -60,22 +61,30 @@ static AVDictionary* BuildDemuxerOptions(const InputFormatParameters& p)
     return options;
 }
 
+// The input's path as the job was given it, for messages.
+static std::string inputPath;
+
 void OpenInputFile(const char* path)
 {
+    ForgetReadFailures();
+    inputPath = path;
     AVFormatContext* context = avformat_alloc_context();
     AVDictionary* options = BuildDemuxerOptions(JobInputFormatParameters());
-    // The demuxer reads through a Win32 handle; the path still names the file,
-    // so that probing can go by its extension.
+    // The demuxer reads through a Win32 handle; the URL still names the file,
+    // so that probing can go by its extension and names in a list resolve.
     AVIOContext* file = OpenFileForReading(path);
     int result = -1;
     if (file && context) {
         context->pb = file;
         context->flags |= AVFMT_FLAG_CUSTOM_IO;
-        result = avformat_open_input(&context, path, nullptr, &options);
+        std::string url = PrepareNamedFileReading(context, path);
+        result = avformat_open_input(&context, url.c_str(), nullptr, &options);
     }
     av_dict_free(&options);
     if (result < 0)
         ReportFatalError("Can't open input file");
+    // From here a failed read is the cause of every failure that follows.
+    TellReadFailuresFirst();
 
     if (avformat_find_stream_info(context, nullptr) < 0)
         ReportFatalError("Could not find codec parameters");
@@ -108,16 +117,26 @@ void OpenInputFile(const char* path)
     inputTimeStampsJump = (context->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
 }
 
+void NoteInputEnd(int readResult)
+{
+    // Parts of a list that FFmpeg reads itself end the input with the
+    // system's error when they are missing or cannot be read.
+    if (IsReadFailure(readResult))
+        RecordReadFailure(inputPath);
+}
+
 void CloseInputFile()
 {
-    // A read that failed (a failing disk, a lost network drive) ended the
-    // input early: what was converted is not passed off as the whole. The
-    // end of a damaged or truncated file is no failure.
-    std::string path = inputContext->url;
+    // A read that failed (a failing disk, a lost network drive, a file the
+    // input names missing) ended the input early or left part of it out:
+    // what was converted is not passed off as the whole. The end of a
+    // damaged or truncated file is no failure.
     AVIOContext* file = inputContext->pb;
     avformat_close_input(&inputContext);
     if (!CloseFileThroughHandle(&file))
-        ReportFatalError(TextWithPath("Could not read '%s'", path.c_str()));
+        RecordReadFailure(inputPath);
+    if (!FirstReadFailure().empty())
+        ReportReadFailure();
 }
 
 int VideoStreamToConvert(const AVFormatContext* input)

@@ -9,8 +9,12 @@ namespace engine {
 // properties in the engine state and sets inputContext. Failures are fatal.
 void OpenInputFile(const char* path);
 
-// Closes the input and its file. When reading the file failed, ends the
-// process with the message that it could not be read (it names the file).
+// Takes the result with which reading the input's packets ended.
+void NoteInputEnd(int readResult);
+
+// Closes the input and its file. When reading the file or a file it names
+// failed, ends the process with the message that it could not be read
+// (naming that file).
 void CloseInputFile();
 
 // The index of the video stream that a job converts: the first one that is

@@ -457,12 +457,13 @@ void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPac
 }
 
 // Reads the input to its end: every packet of a mapped stream goes to the
-// packet step, and each one it takes is followed by progress. True when the
-// input was read to its end, false when a read failed first.
+// packet step, and each one it takes is followed by progress. How the
+// reading ended is noted for the end of the job. True when the input was
+// read to its end, false when a read failed first.
 bool ReadPackets(RunTables& t, AVFormatContext* input)
 {
-    int result;
-    while ((result = av_read_frame(input, t.packet)) >= 0) {
+    int readResult;
+    while ((readResult = av_read_frame(input, t.packet)) >= 0) {
         int index = t.packet->stream_index;
         if (index >= t.inputCount || t.inputs[index].unmapped) {
             av_packet_unref(t.packet);
@@ -474,7 +475,8 @@ bool ReadPackets(RunTables& t, AVFormatContext* input)
             SendProgress(t);
         av_packet_unref(t.packet);
     }
-    return result == AVERROR_EOF && !(input->pb && input->pb->error < 0);
+    NoteInputEnd(readResult);
+    return readResult == AVERROR_EOF && FirstReadFailure().empty() && !(input->pb && input->pb->error < 0);
 }
 
 // The end of the input: the decoders give what they hold and the encoders

@@ -2,6 +2,7 @@
 // progress, completion, the 3GP files written, and closing mid-way.
 #include "gtest_win.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -17,10 +18,10 @@ class ConverterConvert : public ConverterSession {
 protected:
     // Converts in a freshly started converter to the output typed as given,
     // Yes to the overwrite question when it comes, and expects the job to
-    // end with the message box `text`: never with completion, and the
-    // process ends with exit code 1.
+    // end with the message box `text` (or `otherText`, when given): never
+    // with completion, and the process ends with exit code 1.
     void ExpectFailure(const std::string& input, const std::string& typedOutput, const std::string& text,
-                       int codecItem = 0, int width = 176, int height = 144)
+                       int codecItem = 0, int width = 176, int height = 144, const std::string& otherText = "")
     {
         SCOPED_TRACE(typedOutput);
         StartConverter(VelmoraExe());
@@ -38,7 +39,9 @@ protected:
             box = app_.WaitForMessageBox("", 120000);
         }
         ASSERT_NE(box, nullptr);
-        EXPECT_EQ(MessageBoxText(box), text);
+        std::string shown = MessageBoxText(box);
+        if (otherText.empty() || shown != otherText)
+            EXPECT_EQ(shown, text);
         GuiProcess::Answer(box, IDOK);
         DWORD exitCode = 0;
         ASSERT_TRUE(app_.WaitForExit(20000, &exitCode));
@@ -141,7 +144,8 @@ TEST_F(ConverterConvert, DamagedPictureNearTheEndCostsOnlyThatPicture)
 // A job that cannot finish its file is never announced as complete, and the
 // user's files stay as they were: an input whose reads fail part way (a
 // failing disk), an encoder that refuses its settings after "Overwrite?
-// Yes", and outputs that are no files (devices, a pipe).
+// Yes", an output the disk fails to store, and outputs that are no files
+// (devices, a pipe).
 TEST_F(ConverterConvert, FailuresAreNeverAnnouncedAsComplete)
 {
     std::string clip = Input("clip.avi");
@@ -159,6 +163,16 @@ TEST_F(ConverterConvert, FailuresAreNeverAnnouncedAsComplete)
                   "width or height",
                   1, 320, 240);
     EXPECT_EQ(ReadFileBytes(dir_ + "/existing.3gp"), existing);
+
+    // A network disk that reports the failed write only when the data are
+    // written back.
+    FailingWritebackDisk disk("converter");
+    if (disk.mounted()) {
+        std::string output = ToWindowsPath(disk.dir() + "/written_back.3gp");
+        ExpectFailure(clip, output, "Could not write '" + output + "'");
+    } else {
+        ADD_FAILURE() << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
+    }
 
     std::string fifo = dir_ + "/fifo.3gp";
     ASSERT_EQ(RunCommand("mkfifo " + ShellQuote(fifo)).exitCode, 0);
@@ -201,6 +215,74 @@ TEST_F(ConverterConvert, OverwriteQuestionOnlyForAFileWithContent)
     TypePaths(input, dir_ + "/empty.3gp");
     ConvertToCompletion();
     EXPECT_TRUE(Probe(dir_ + "/empty.3gp").ok);
+}
+
+// Another program holds the 3GP open, sharing it for writing only or not
+// at all: the file cannot be opened for reading, yet the question comes,
+// and No keeps its bytes.
+TEST_F(ConverterConvert, OverwriteQuestionForAFileAnotherProgramHolds)
+{
+    std::string input = Input("clip.avi");
+    std::string output = dir_ + "/held.3gp";
+    for (DWORD share : {DWORD(FILE_SHARE_WRITE), DWORD(0)}) {
+        SCOPED_TRACE(share);
+        WriteFileBytes(output, "a user's 3GP");
+        HANDLE holder = CreateFileA(ToWindowsPath(output).c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+        TypePaths(input, output);
+        PressButton(dlg_, IDC_CONVERT);
+        HWND box = app_.WaitForMessageBox(kOverwrite);
+        ASSERT_NE(box, nullptr);
+        GuiProcess::Answer(box, IDNO);
+        ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, 10000));
+        EXPECT_TRUE(NoMessageBoxFor(app_, 2000));
+        EXPECT_TRUE(IsEnabled(dlg_, IDC_CONVERT));
+        CloseHandle(holder);
+        EXPECT_EQ(ReadFileBytes(output), "a user's 3GP");
+    }
+}
+
+// Files that the input names are read as the input is, in both
+// converters: a concat list and a local HLS playlist convert whole.
+TEST_F(ConverterConvert, ListsAndPlaylistsConvertWhole)
+{
+    ASSERT_TRUE(MakeListPart(dir_ + "/part.avi"));
+    RunCommand("cp " + ShellQuote(dir_ + "/part.avi") + " " + ShellQuote(dir_ + "/part2.avi"));
+    WriteFileBytes(dir_ + "/list.ffconcat", "ffconcat version 1.0\nfile part.avi\nfile part2.avi\n");
+    TypePaths(dir_ + "/list.ffconcat", dir_ + "/list.3gp");
+    ConvertToCompletion(0); // a list states no duration
+    Expect3gp(dir_ + "/list.3gp", "mpeg4", 176, 144, "15/1");
+    EXPECT_NEAR(atof(Probe(dir_ + "/list.3gp").format["duration"].c_str()), 6, 0.3);
+
+    ASSERT_TRUE(MakeHlsPlaylist(dir_ + "/hls"));
+    TypePaths(dir_ + "/hls/play.m3u8", dir_ + "/play.3gp");
+    ConvertToCompletion();
+    Expect3gp(dir_ + "/play.3gp", "mpeg4", 176, 144, "15/1");
+    EXPECT_NEAR(atof(Probe(dir_ + "/play.3gp").format["duration"].c_str()), 9, 0.3);
+}
+
+// A file that a list names and that is missing is a failed read of the
+// input: never "Conversion complete!" for the half that was there.
+TEST_F(ConverterConvert, MissingPartOfAListIsNeverComplete)
+{
+    ASSERT_TRUE(MakeListPart(dir_ + "/part.avi"));
+    WriteFileBytes(dir_ + "/list.ffconcat", "ffconcat version 1.0\nfile part.avi\nfile missing.avi\n");
+    std::string list = ToWindowsPath(dir_ + "/list.ffconcat");
+    ExpectFailure(dir_ + "/list.ffconcat", ToWindowsPath(dir_ + "/list.3gp"), "Could not read '" + list + "'");
+
+    ASSERT_TRUE(MakeHlsPlaylist(dir_ + "/hls"));
+    // A segment named by URL is not fetched: the Winelib converter refuses
+    // it by name, FFmpeg's HLS reader in the Windows DLLs (built without
+    // network) passes over it, which leaves the playlist unread.
+    std::string playlist = ReadFileBytes(dir_ + "/hls/play.m3u8");
+    std::string url = "http://127.0.0.1:9/play2.ts";
+    WriteFileBytes(dir_ + "/hls/url.m3u8", playlist.replace(playlist.find("play2.ts"), 8, url));
+    ExpectFailure(dir_ + "/hls/url.m3u8", ToWindowsPath(dir_ + "/url.3gp"), "Could not read '" + url + "'", 0, 176,
+                  144, "Could not read '" + ToWindowsPath(dir_ + "/hls/url.m3u8") + "'");
+    RunCommand("rm " + ShellQuote(dir_ + "/hls/play1.ts"));
+    ExpectFailure(dir_ + "/hls/play.m3u8", ToWindowsPath(dir_ + "/play.3gp"),
+                  "Could not read '" + ToWindowsPath(dir_ + "/hls/play1.ts") + "'");
 }
 
 TEST_F(ConverterConvert, ClosingWhileConvertingLeavesThePartialOutput)

@@ -3,6 +3,7 @@
 // one job leaves is what the next one starts from.
 #include "gtest_win.h"
 
+#include "child_run.h"
 #include "engine_test_inputs.h"
 #include "gui.h"
 #include "job_harness.h"
@@ -13,74 +14,6 @@
 
 using namespace enginetest;
 using namespace testsupport;
-
-namespace {
-
-struct ChildRun {
-    std::string boxText;  // "" when no message box appeared
-    std::string boxTitle;
-    DWORD exitCode = 0;
-    bool ended = false;
-    std::string log;      // what the runner wrote: parameters, progress, done
-};
-
-std::string Quote(const std::string& s) { return "\"" + s + "\""; }
-
-// Runs job_runner with the given jobs (8 arguments each). When a message box
-// shows, its text and title are read and OK is pressed.
-ChildRun RunChild(const std::vector<std::string>& jobArguments, const std::string& name,
-                  const std::string& workingFolder = "")
-{
-    ChildRun run;
-    std::string log = MakeScratchDir("engine_child_" + name) + "/log.txt";
-    std::string arguments = Quote(log); // the runner writes it with the C library
-    for (const std::string& a : jobArguments)
-        arguments += " " + Quote(a);
-    GuiProcess child;
-    if (!child.Start(ToWindowsPath(JOB_RUNNER), arguments, workingFolder))
-        return run;
-    // A child either shows a box or ends by itself.
-    WaitUntil([&] {
-        if (!child.IsRunning())
-            return true;
-        for (HWND w : TopWindowsOf(child.Id()))
-            if (!MessageBoxText(w).empty())
-                return true;
-        return false;
-    }, 300000);
-    if (child.IsRunning()) {
-        HWND box = child.WaitForMessageBox("", 5000);
-        if (box) {
-            run.boxText = MessageBoxText(box);
-            run.boxTitle = WindowText(box);
-            GuiProcess::Answer(box, IDOK);
-        }
-    }
-    run.ended = child.WaitForExit(60000, &run.exitCode);
-    run.log = ReadFileBytes(log);
-    return run;
-}
-
-std::vector<std::string> Job(const std::string& input, const std::string& output, int codec = 13,
-                             int width = 176, int height = 144, int fps = 15)
-{
-    return {input, output, std::to_string(codec), std::to_string(width), std::to_string(height),
-            std::to_string(fps), "64000", "8000"};
-}
-
-// Runs one job in a child that must end with this message box.
-void ExpectFatal(const std::vector<std::string>& job, const std::string& name, const std::string& text,
-                 const std::string& workingFolder = "")
-{
-    ChildRun run = RunChild(job, name, workingFolder);
-    EXPECT_EQ(run.boxText, text);
-    EXPECT_EQ(run.boxTitle, "job_runner"); // the program file's base name
-    ASSERT_TRUE(run.ended);
-    EXPECT_EQ(run.exitCode, 1u);
-    EXPECT_EQ(run.log.find("done"), std::string::npos) << run.log;
-}
-
-} // namespace
 
 TEST(FatalFailures, ShowTheTextThenEndWithExitCodeOne)
 {
@@ -220,6 +153,63 @@ TEST(FatalFailures, InputReadFailureIsReported)
     EXPECT_EQ(run.boxText, "");
     EXPECT_NE(run.log.find("done 1"), std::string::npos) << run.log;
     EXPECT_GT(CountPackets(dir + "/truncated.3gp", "v:0"), 0);
+}
+
+// A failing read inside an MP4's index (its moov, at the end of the file)
+// is told as such, never as what the loss of the index made of the file (a
+// video without a picture format, no streams). The job writes nothing: an
+// existing output keeps its bytes.
+TEST(FatalFailures, ReadFailureInAMovieIndexIsToldAsSuch)
+{
+    std::string dir = MakeScratchDir("engine_index_read_failure");
+    std::string movie = dir + "/long.mp4";
+    // 700 s of tiny pictures: an index of 35000 pictures, about 300 KB.
+    ASSERT_TRUE(MakeMedia("-f lavfi -i color=c=blue:size=32x32:rate=50 -f lavfi -i sine=sample_rate=8000 -t 700 "
+                          "-c:v mpeg4 -c:a mp2 -b:a 32k",
+                          movie));
+    std::string bytes = ReadFileBytes(movie);
+    size_t index = bytes.rfind("moov");
+    ASSERT_NE(index, std::string::npos);
+    index -= 4;
+    ASSERT_GT(bytes.size() - index, 3u * 65536);
+    // The engine reads the index in pieces of 64 KiB from its start: the
+    // reads fail from the second piece on, or in the last one only.
+    size_t lastPiece = index + (bytes.size() - index - 1) / 65536 * 65536;
+    struct Case {
+        std::string name;
+        size_t failFrom;
+    } cases[] = {
+        {"second_piece", index + 65536 + 100},
+        {"last_piece", lastPiece + 100},
+    };
+    const std::string existing = "an existing 3GP of the user's";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FailingReadsFile failing(movie, static_cast<long long>(c.failFrom), "index_" + c.name);
+        ASSERT_TRUE(failing.mounted()) << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
+        std::string input = ToWindowsPath(failing.path());
+        std::string output = dir + "/" + c.name + ".3gp";
+        WriteFileBytes(output, existing);
+        ChildRun run = RunChild(Job(input, ToWindowsPath(output)), "index_" + c.name);
+        // Noticed while the file was opened, or after.
+        EXPECT_TRUE(run.boxText == "Can't open input file" || run.boxText == "Could not read '" + input + "'")
+            << run.boxText;
+        ASSERT_TRUE(run.ended);
+        EXPECT_EQ(run.exitCode, 1u);
+        EXPECT_EQ(ReadFileBytes(output), existing);
+    }
+}
+
+// A disk that takes the writes but fails to store them (a network disk
+// reports that only when the data are written back): the job ends with the
+// write failure, never with completion.
+TEST(FatalFailures, OutputTheDiskFailsToStoreIsAWriteFailure)
+{
+    const Inputs& in = TestInputs();
+    FailingWritebackDisk disk("engine");
+    ASSERT_TRUE(disk.mounted()) << "mounting a FUSE filesystem needs root, /dev/fuse and python3-fusepy";
+    std::string output = ToWindowsPath(disk.dir() + "/out.3gp");
+    ExpectFatal(Job(ToWindowsPath(in.avi), output), "writeback", "Could not write '" + output + "'");
 }
 
 namespace {

@@ -328,24 +328,69 @@ bool MakeAviWithDamagedPicture(const std::string& path)
            ZeroAviVideoChunk(path, 44);
 }
 
+bool MakeListPart(const std::string& path)
+{
+    return MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=3 "
+                     "-f lavfi -i sine=sample_rate=44100:duration=3 -c:v mpeg4 -c:a pcm_s16le",
+                     path);
+}
+
+bool MakeHlsPlaylist(const std::string& dir)
+{
+    return RunCommand("mkdir -p " + ShellQuote(dir)).exitCode == 0 &&
+           MakeMedia("-f lavfi -i testsrc=size=320x240:rate=25:duration=9 "
+                     "-f lavfi -i sine=sample_rate=44100:duration=9 -c:v libx264 -g 25 -c:a aac "
+                     "-f hls -hls_time 3 -hls_list_size 0",
+                     dir + "/play.m3u8");
+}
+
+// Mounts one of the test FUSE filesystems (a script in tests/support, given
+// its arguments before the mount point) on the scratch folder of this name;
+// returns its mount point, or "" when it could not be mounted.
+static std::string MountTestFilesystem(const std::string& script, const std::string& arguments,
+                                       const std::string& scratchName)
+{
+    std::string mountPoint = BuildDir() + "/scratch/" + scratchName;
+    // One left behind by an earlier run is let go first.
+    RunCommand("fusermount -u -z " + ShellQuote(mountPoint));
+    MakeScratchDir(scratchName);
+    // The filesystem goes to the background once it is mounted.
+    bool mounted = RunCommand("/usr/bin/python3 " + ShellQuote(SourceDir() + "/tests/support/" + script) + " " +
+                              arguments + ShellQuote(mountPoint))
+                       .exitCode == 0;
+    return mounted ? mountPoint : "";
+}
+
+static void UnmountTestFilesystem(const std::string& mountPoint)
+{
+    // Lazily: a program that has ended may still be closing a file.
+    RunCommand("fusermount -u -z " + ShellQuote(mountPoint));
+}
+
 FailingReadsFile::FailingReadsFile(const std::string& source, long long failFrom, const std::string& name)
     : mountPoint_(BuildDir() + "/scratch/failing_reads_" + name)
 {
-    // One left behind by an earlier run is let go first.
-    RunCommand("fusermount -u -z " + ShellQuote(mountPoint_));
-    MakeScratchDir("failing_reads_" + name);
-    // The filesystem goes to the background once it is mounted.
-    mounted_ = RunCommand("/usr/bin/python3 " + ShellQuote(SourceDir() + "/tests/support/failing_reads_fs.py") + " " +
-                          ShellQuote(source) + " " + std::to_string(failFrom) + " " + ShellQuote(mountPoint_))
-                   .exitCode == 0;
+    mounted_ = !MountTestFilesystem("failing_reads_fs.py", ShellQuote(source) + " " + std::to_string(failFrom) + " ",
+                                    "failing_reads_" + name)
+                    .empty();
     path_ = mountPoint_ + "/" + source.substr(source.rfind('/') + 1);
     mounted_ = mounted_ && std::ifstream(path_).good();
 }
 
 FailingReadsFile::~FailingReadsFile()
 {
-    // Lazily: a program that has ended may still be closing the file.
-    RunCommand("fusermount -u -z " + ShellQuote(mountPoint_));
+    UnmountTestFilesystem(mountPoint_);
+}
+
+FailingWritebackDisk::FailingWritebackDisk(const std::string& name)
+    : mountPoint_(BuildDir() + "/scratch/failing_writeback_" + name)
+{
+    mounted_ = !MountTestFilesystem("failing_writeback_fs.py", "", "failing_writeback_" + name).empty();
+}
+
+FailingWritebackDisk::~FailingWritebackDisk()
+{
+    UnmountTestFilesystem(mountPoint_);
 }
 
 } // namespace testsupport

@@ -97,6 +97,12 @@ void WriteFileBytes(const std::string& linuxPath, const std::string& bytes);
 // 44 holds only zeros: a damaged picture near the end. True when made.
 bool MakeAviWithDamagedPicture(const std::string& path);
 
+// Inputs that name other files: a clip of 3 s with sound, for a concat list
+// to name; an HLS playlist play.m3u8 of three 3 s segments play0.ts to
+// play2.ts, made in the folder (created when missing). True when made.
+bool MakeListPart(const std::string& path);
+bool MakeHlsPlaylist(const std::string& dir);
+
 // A read-only FUSE filesystem, mounted on a scratch folder while the object
 // lives, holding a copy of one file whose reads fail (EIO) once they reach
 // past failFrom bytes, as a failing disk's do.
@@ -112,6 +118,24 @@ public:
 private:
     std::string mountPoint_;
     std::string path_;
+    bool mounted_ = false;
+};
+
+// A writable FUSE filesystem, mounted on a scratch folder while the object
+// lives, that takes every write but fails to put a file on its disk (fsync
+// fails with EIO), as a network disk reports a failed write-back. It lists
+// a file dir()/unreadable.3gp whose entry cannot be read (EIO).
+class FailingWritebackDisk {
+public:
+    explicit FailingWritebackDisk(const std::string& name);
+    ~FailingWritebackDisk();
+    FailingWritebackDisk(const FailingWritebackDisk&) = delete;
+    FailingWritebackDisk& operator=(const FailingWritebackDisk&) = delete;
+    bool mounted() const { return mounted_; }
+    const std::string& dir() const { return mountPoint_; } // Linux path
+
+private:
+    std::string mountPoint_;
     bool mounted_ = false;
 };
 
