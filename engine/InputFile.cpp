@@ -6,10 +6,13 @@
 #include "NamedFiles.h"
 #include "PictureTurn.h"
 
+#include <cerrno>
+
 extern "C" {
 #include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/error.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -117,12 +120,16 @@ void OpenInputFile(const char* path)
     inputTimeStampsJump = (context->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
 }
 
-void NoteInputEnd(int readResult)
+bool NoteInputEnd(int readResult)
 {
-    // Parts of a list that FFmpeg reads itself end the input with the
-    // system's error when they are missing or cannot be read.
-    if (IsReadFailure(readResult))
+    // The parts of a concat list, which FFmpeg reads itself, end the input
+    // with the system's error when they are missing or cannot be read.
+    if (IsListPartFailure(inputContext, readResult))
         RecordReadFailure(inputPath);
+    // Some demuxers tell the end of their file with AVERROR(EIO).
+    const AVIOContext* file = inputContext->pb;
+    bool end = readResult == AVERROR_EOF || (readResult == AVERROR(EIO) && file && file->eof_reached);
+    return end && FirstReadFailure().empty() && !(file && file->error < 0);
 }
 
 void CloseInputFile()

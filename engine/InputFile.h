@@ -9,8 +9,10 @@ namespace engine {
 // properties in the engine state and sets inputContext. Failures are fatal.
 void OpenInputFile(const char* path);
 
-// Takes the result with which reading the input's packets ended.
-void NoteInputEnd(int readResult);
+// Takes the result with which reading the input's packets ended. True when
+// the input was read to its end and no read of it, or of a file it names,
+// failed.
+bool NoteInputEnd(int readResult);
 
 // Closes the input and its file. When reading the file or a file it names
 // failed, ends the process with the message that it could not be read
