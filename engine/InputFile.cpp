@@ -91,6 +91,12 @@ void OpenInputFile(const char* path)
 
     if (avformat_find_stream_info(context, nullptr) < 0)
         ReportFatalError("Could not find codec parameters");
+    // An input that could not be read while it was opened and probed (an
+    // index at its end on a failing disk, a missing part of a list) is not
+    // converted: the output is not even opened, so an existing one stays as
+    // it is.
+    if (!FirstReadFailure().empty())
+        ReportReadFailure();
 
     int64_t startTime = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
 

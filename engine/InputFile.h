@@ -6,7 +6,8 @@ struct AVFormatContext;
 namespace engine {
 
 // Opens and probes the input (8-bit path, used in place), records the source
-// properties in the engine state and sets inputContext. Failures are fatal.
+// properties in the engine state and sets inputContext. Failures are fatal,
+// and so is a read of the input or of a file it names that failed meanwhile.
 void OpenInputFile(const char* path);
 
 // Takes the result with which reading the input's packets ended. True when
