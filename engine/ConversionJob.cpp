@@ -57,11 +57,6 @@ DWORD WINAPI ConversionThreadMain(LPVOID argument)
     jobSettings = settings;
 
     OpenInputFile(settings->inputPath);
-    // An input that could not be read while it was opened and probed (an
-    // index at its end on a failing disk, a missing part of a list) is not
-    // converted: an existing output stays as it is.
-    if (!FirstReadFailure().empty())
-        ReportReadFailure();
     TakeSettings(*settings);
     OpenOutputFile(settings->outputPath);
     runFailureText = nullptr;

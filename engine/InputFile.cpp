@@ -6,10 +6,13 @@
 #include "NamedFiles.h"
 #include "PictureTurn.h"
 
+#include <cerrno>
+
 extern "C" {
 #include <libavcodec/packet.h>
 #include <libavformat/avformat.h>
 #include <libavutil/dict.h>
+#include <libavutil/error.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -88,6 +91,12 @@ void OpenInputFile(const char* path)
 
     if (avformat_find_stream_info(context, nullptr) < 0)
         ReportFatalError("Could not find codec parameters");
+    // An input that could not be read while it was opened and probed (an
+    // index at its end on a failing disk, a missing part of a list) is not
+    // converted: the output is not even opened, so an existing one stays as
+    // it is.
+    if (!FirstReadFailure().empty())
+        ReportReadFailure();
 
     int64_t startTime = context->start_time != AV_NOPTS_VALUE ? context->start_time : 0;
 
@@ -117,12 +126,16 @@ void OpenInputFile(const char* path)
     inputTimeStampsJump = (context->iformat->flags & AVFMT_TS_DISCONT) ? 1 : 0;
 }
 
-void NoteInputEnd(int readResult)
+bool NoteInputEnd(int readResult)
 {
-    // Parts of a list that FFmpeg reads itself end the input with the
-    // system's error when they are missing or cannot be read.
-    if (IsReadFailure(readResult))
+    // The parts of a concat list, which FFmpeg reads itself, end the input
+    // with the system's error when they are missing or cannot be read.
+    if (IsListPartFailure(inputContext, readResult))
         RecordReadFailure(inputPath);
+    // Some demuxers tell the end of their file with AVERROR(EIO).
+    const AVIOContext* file = inputContext->pb;
+    bool end = readResult == AVERROR_EOF || (readResult == AVERROR(EIO) && file && file->eof_reached);
+    return end && FirstReadFailure().empty() && !(file && file->error < 0);
 }
 
 void CloseInputFile()

@@ -6,11 +6,14 @@ struct AVFormatContext;
 namespace engine {
 
 // Opens and probes the input (8-bit path, used in place), records the source
-// properties in the engine state and sets inputContext. Failures are fatal.
+// properties in the engine state and sets inputContext. Failures are fatal,
+// and so is a read of the input or of a file it names that failed meanwhile.
 void OpenInputFile(const char* path);
 
-// Takes the result with which reading the input's packets ended.
-void NoteInputEnd(int readResult);
+// Takes the result with which reading the input's packets ended. True when
+// the input was read to its end and no read of it, or of a file it names,
+// failed.
+bool NoteInputEnd(int readResult);
 
 // Closes the input and its file. When reading the file or a file it names
 // failed, ends the process with the message that it could not be read

@@ -237,8 +237,10 @@ std::string PrepareNamedFileReading(AVFormatContext* context, const char* ansiPa
     return url;
 }
 
-bool IsReadFailure(int readResult)
+bool IsListPartFailure(const AVFormatContext* input, int readResult)
 {
+    if (!input || !input->iformat || strcmp(input->iformat->name, "concat") != 0)
+        return false;
     return readResult == AVERROR(EIO) || readResult == AVERROR(ENOENT) || readResult == AVERROR(EACCES) ||
            readResult == AVERROR(EPERM);
 }

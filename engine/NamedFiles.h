@@ -30,9 +30,11 @@ namespace engine {
 // cannot be given the folder at all), no named file is read.
 std::string PrepareNamedFileReading(AVFormatContext* context, const char* ansiPath);
 
-// Whether a result of av_read_frame says that reading the input, or a file
-// it names, failed: missing, not readable, a failing disk. Damaged or
-// truncated data and the end of the input are no such failure.
-bool IsReadFailure(int readResult);
+// Whether the result with which av_read_frame ended says that a part of a
+// concat list, which FFmpeg opens and reads itself, is missing or could not
+// be read. Every other file goes through the engine's reading, which records
+// its own failures: there the same results may be no failure at all (some
+// demuxers end a whole file with AVERROR(EIO): RoQ, 4X, PlayStation STR).
+bool IsListPartFailure(const AVFormatContext* input, int readResult);
 
 } // namespace engine

@@ -141,40 +141,45 @@ static const PacketOffset* KeptPacket(const InputStreamState* ist, int64_t timeS
     return nullptr;
 }
 
-int64_t PacketTimeOffset(const InputStreamState* ist, int64_t timeStamp)
+// The input time offset a kept packet was read with; the offset of now for
+// a packet no longer kept (nullptr).
+static int64_t OffsetOf(const PacketOffset* packet)
 {
-    const PacketOffset* packet = KeptPacket(ist, timeStamp);
     return packet ? packet->offset : inputTimeOffset;
 }
 
-// Where a time stamp of the stream lies on the output's clock: its own time
-// plus the input time offset its packet was read with. A decoder that works
-// on several pictures at once gives each out some packets after its own,
-// perhaps after a time jump that changed the offset.
-static int64_t SyncTimeOf(const InputStreamState* ist, int64_t stamp)
+int64_t PacketTimeOffset(const InputStreamState* ist, int64_t timeStamp)
 {
-    return WrappingSum(PacketTimeOffset(ist, stamp), av_rescale_q(stamp, ist->stream->time_base, microsecondTimeBase));
+    return OffsetOf(KeptPacket(ist, timeStamp));
 }
 
-// Where a picture begins on the output's clock. A picture without a time
-// stamp follows the one before it by a frame; the first one takes the packet
-// time.
-static int64_t PictureSyncTime(const InputStreamState* ist, const AVFrame* picture, int64_t frameDuration)
+// Where a time stamp of the stream lies on the output's clock: its own time
+// plus the input time offset its packet (KeptPacket) was read with. A decoder
+// that works on several pictures at once gives each out some packets after
+// its own, perhaps after a time jump that changed the offset.
+static int64_t SyncTimeOf(const InputStreamState* ist, const PacketOffset* packet, int64_t stamp)
 {
-    int64_t stamp = picture->best_effort_timestamp;
+    return WrappingSum(OffsetOf(packet), av_rescale_q(stamp, ist->stream->time_base, microsecondTimeBase));
+}
+
+// Where a picture with this time stamp, from this kept packet, begins on the
+// output's clock. A picture without a time stamp follows the one before it
+// by a frame; the first one takes the packet time.
+static int64_t PictureSyncTime(const InputStreamState* ist, int64_t stamp, const PacketOffset* packet,
+                               int64_t frameDuration)
+{
     if (stamp != AV_NOPTS_VALUE)
-        return SyncTimeOf(ist, stamp);
+        return SyncTimeOf(ist, packet, stamp);
     if (ist->frameSyncTime != AV_NOPTS_VALUE)
         return WrappingSum(ist->frameSyncTime, frameDuration);
     return WrappingSum(inputTimeOffset, ist->packetTime);
 }
 
-// How long a picture lasts: its packet's duration where the input gives one,
-// else a frame at the stream's frame rate (0 when neither is known).
-static int64_t PictureDuration(const InputStreamState* ist, const AVFrame* picture, int64_t frameDuration)
+// How long a picture from this kept packet lasts: the packet's duration
+// where the input gives one, else a frame at the stream's frame rate (0 when
+// neither is known).
+static int64_t PictureDuration(const InputStreamState* ist, const PacketOffset* packet, int64_t frameDuration)
 {
-    const PacketOffset* packet =
-        picture->best_effort_timestamp != AV_NOPTS_VALUE ? KeptPacket(ist, picture->best_effort_timestamp) : nullptr;
     if (packet && packet->duration > 0)
         return av_rescale_q(packet->duration, ist->stream->time_base, microsecondTimeBase);
     return frameDuration;
@@ -272,7 +277,8 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
             int64_t held;
             int bytes = DecodedChunk(ist, frame, packet ? packet->size : 0, &held);
             av_frame_unref(frame);
-            ist->frameSyncTime = stamp != AV_NOPTS_VALUE ? SyncTimeOf(ist, stamp) - held : AV_NOPTS_VALUE;
+            ist->frameSyncTime =
+                stamp != AV_NOPTS_VALUE ? SyncTimeOf(ist, KeptPacket(ist, stamp), stamp) - held : AV_NOPTS_VALUE;
             if (bytes < 0)
                 failed = true;
             if (bytes <= 0)
@@ -287,8 +293,11 @@ int ProcessInputPacket(InputStreamState* ist, int inputIndex, OutputStreamState*
                 ist->packetTime = ist->expectedNextTime;
             AVRational rate = dec->framerate.num > 0 ? dec->framerate : ist->stream->avg_frame_rate;
             int64_t frameDuration = FrameDurationMicroseconds(rate);
-            ist->frameSyncTime = PictureSyncTime(ist, frame, frameDuration);
-            ist->frameDuration = PictureDuration(ist, frame, frameDuration);
+            // The picture's packet, found once for its time and its duration.
+            int64_t stamp = frame->best_effort_timestamp;
+            const PacketOffset* kept = stamp != AV_NOPTS_VALUE ? KeptPacket(ist, stamp) : nullptr;
+            ist->frameSyncTime = PictureSyncTime(ist, stamp, kept, frameDuration);
+            ist->frameDuration = PictureDuration(ist, kept, frameDuration);
             Advance(&ist->expectedNextTime, frameDuration);
             HandOnPicture(frame, inputIndex, outputStreams, outputCount);
             av_frame_unref(frame);

@@ -20,7 +20,6 @@ extern "C" {
 #include <libavformat/avformat.h>
 #include <libavutil/channel_layout.h>
 #include <libavutil/dict.h>
-#include <libavutil/error.h>
 #include <libavutil/fifo.h>
 #include <libavutil/frame.h>
 #include <libavutil/mathematics.h>
@@ -459,7 +458,7 @@ void CloseUpTimeStampJump(RunTables& t, const InputStreamState& ist, const AVPac
 // Reads the input to its end: every packet of a mapped stream goes to the
 // packet step, and each one it takes is followed by progress. How the
 // reading ended is noted for the end of the job. True when the input was
-// read to its end, false when a read failed first.
+// read to its end without a failed read.
 bool ReadPackets(RunTables& t, AVFormatContext* input)
 {
     int readResult;
@@ -475,8 +474,7 @@ bool ReadPackets(RunTables& t, AVFormatContext* input)
             SendProgress(t);
         av_packet_unref(t.packet);
     }
-    NoteInputEnd(readResult);
-    return readResult == AVERROR_EOF && FirstReadFailure().empty() && !(input->pb && input->pb->error < 0);
+    return NoteInputEnd(readResult);
 }
 
 // The end of the input: the decoders give what they hold and the encoders

@@ -69,11 +69,10 @@ struct OutputStreamState {
     // Microseconds taken off each picture's or sound's sync time since a
     // jump between this stream's clock and the output's.
     int64_t syncCorrection;
-    // Video: the last picture handed on, on screen from heldStart until the
-    // next one begins (or, the last one, until heldEnd); output clock,
-    // microseconds. Empty before the first picture.
+    // Video: the last picture handed on, on screen until the next one
+    // begins, or, the last one, until heldEnd (output clock, microseconds).
+    // Empty before the first picture.
     AVFrame* heldPicture;
-    int64_t heldStart;
     int64_t heldEnd;
     // Video scaling from the decoder's size and format to the encoder's.
     int scalingNeeded;

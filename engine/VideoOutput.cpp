@@ -186,7 +186,6 @@ void EncodeVideoPicture(AVFormatContext*, OutputStreamState* ost, const AVFrame*
         return;
     int64_t duration = source->frameDuration > 0 ? source->frameDuration
                                                   : av_rescale_q(1, frame, microsecondTimeBase);
-    ost->heldStart = start;
     ost->heldEnd = start + duration;
 }
 

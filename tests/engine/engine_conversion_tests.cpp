@@ -116,6 +116,11 @@ TEST(Conversion, EverydayFilesBecome3gp)
                           " -t 2 -map 0 -map 1 -map 2 -map 3 -c:v mpeg4 -c:a:0 aac -ac:a:0 6 -c:a:1 libmp3lame "
                           "-ac:a:1 2 -c:s srt",
                           multi));
+    // The RoQ demuxer tells the end of a whole file with an I/O error.
+    std::string roq = dir + "/clip.roq";
+    ASSERT_TRUE(MakeMedia("-f lavfi -i testsrc=size=256x256:rate=30 -f lavfi -i sine=sample_rate=22050 -t 2 "
+                          "-c:v roqvideo -c:a roq_dpcm -f roq",
+                          roq));
     std::string truncated = dir + "/truncated.avi";
     std::string whole = ReadFileBytes(in.avi);
     WriteFileBytes(truncated, whole.substr(0, whole.size() / 2 + 777));
@@ -132,6 +137,7 @@ TEST(Conversion, EverydayFilesBecome3gp)
         // The Matroska streams state no duration: the file's counts. Its
         // sound begins at 0.029 s and ends at 2.05 s.
         {multi, 13, 176, 144, 10, true, true, 2.05},
+        {roq, 13, 176, 144, 15, true, true, 2},
         {truncated, 13, 176, 144, 15, true, true, -1},
     }, dir);
 }
