@@ -118,15 +118,23 @@ static HANDLE OpenWideHandle(const WCHAR* path, DWORD access, DWORD creation)
     return CreateFileW(path, access, FILE_SHARE_READ, nullptr, creation, FILE_ATTRIBUTE_NORMAL, nullptr);
 }
 
+std::basic_string<WCHAR> WideOf(const char* text, UINT codePage)
+{
+    int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
+    if (length <= 0)
+        return std::basic_string<WCHAR>();
+    std::vector<WCHAR> wide(length);
+    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, wide.data(), length);
+    return std::basic_string<WCHAR>(wide.data());
+}
+
 // A path the ANSI code page cannot read back exactly is not opened.
 static HANDLE OpenHandle(const char* ansiPath, DWORD access, DWORD creation)
 {
-    int length = MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiPath, -1, nullptr, 0);
-    if (length <= 0)
+    std::basic_string<WCHAR> widePath = WideOf(ansiPath, CP_ACP);
+    if (widePath.empty())
         return INVALID_HANDLE_VALUE;
-    std::vector<WCHAR> widePath(length);
-    MultiByteToWideChar(CP_ACP, MB_ERR_INVALID_CHARS, ansiPath, -1, widePath.data(), length);
-    return OpenWideHandle(widePath.data(), access, creation);
+    return OpenWideHandle(widePath.c_str(), access, creation);
 }
 
 static AVIOContext* ContextOver(HANDLE handle, bool writing, const std::string& name)

@@ -18,6 +18,9 @@ namespace engine {
 // muxer flushes, after every packet, in pieces of at most this size.
 enum { FILE_IO_BUFFER_SIZE = 65536 };
 
+// Text in a code page as UTF-16; empty when it is not valid there.
+std::basic_string<WCHAR> WideOf(const char* text, UINT codePage);
+
 // Opens an existing file (8-bit path, system ANSI code page) for reading,
 // shared with other readers only. nullptr when it cannot be opened.
 AVIOContext* OpenFileForReading(const char* ansiPath);

@@ -33,16 +33,6 @@ InputFolder inputFolder;
 const AVFormatContext* inputBeingRead = nullptr;
 std::string inputName;
 
-WideString WideOf(const char* text, UINT codePage)
-{
-    int length = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, nullptr, 0);
-    if (length <= 0)
-        return WideString();
-    std::vector<WCHAR> wide(length);
-    MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, text, -1, wide.data(), length);
-    return WideString(wide.data());
-}
-
 // Characters the code page lacks become its default character: for
 // messages, or exact for UTF-8.
 std::string BytesOf(const WCHAR* text, UINT codePage)
